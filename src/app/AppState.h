@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// State shared by the tabs and dialogs of one run: which files are worked on,
+// what the last load found, and the FTP session flags.
+struct AppState {
+    // Names under which sip.conf and extensions.conf are read and written: the
+    // local paths, the FTP working copies, or the copies saved after a lost
+    // FTP connection.
+    QString SipFileName;
+    QString DialplanFileName;
+    QString FtpHost;
+    QString FtpPort;
+
+    bool SettingsLoaded = false;
+    bool SipFileLoaded = false;
+    bool DialplanLoaded = false;
+
+    QList<QByteArray> NumberList; // every number header of sip.conf, file order
+    int NumberCount = 0;
+    QList<QByteArray> ContextList; // every context of extensions.conf, file order
+    int ContextCount = 0;
+    QList<QByteArray> PeerText; // the lines of the number shown last
+
+    bool FtpConnected = false;
+    bool FtpLoggedIn = false;
+    bool LocalFallback = false;
+    QString RemoteDir;
+    // Working copies this run fetched from the FTP server; removed at exit.
+    QStringList FetchedWorkingCopies;
+};
+
+// The part of a path after its last '\', '/' or ':'.
+QString BareFileName(const QString &path);

@@ -1,0 +1,197 @@
+#include "app/gui/ConfigTab.h"
+
+#include "app/TextFile.h"
+#include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using Widgets::named;
+
+ConfigTab::ConfigTab(Tfrm *frm)
+    : QWidget(frm)
+    , m_frm(frm)
+{
+    setObjectName(QStringLiteral("TB1"));
+    GroupBox2 = named(new QGroupBox(QStringLiteral(" Настройки программы "), this), "GroupBox2");
+
+    auto *ftpHost = new LabeledEdit("LabeledEdit3", QStringLiteral("Адрес сервера FTP "), GroupBox2);
+    auto *ftpPort = new LabeledEdit("LabeledEdit4", QStringLiteral("Порт"), GroupBox2);
+    auto *ftpDialplan = new LabeledEdit("LabeledEdit8", QStringLiteral("Имя файла контекстов"), GroupBox2);
+    auto *ftpSip = new LabeledEdit("LabeledEdit7", QStringLiteral("Имя файла базы SIP"), GroupBox2);
+    RadioButton1 = named(new QRadioButton(QStringLiteral("Использовать FTP соединение "), GroupBox2), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("Указать локальное месторасположения файлов"), GroupBox2),
+                         "RadioButton2");
+    auto *localSip = new LabeledEdit("LabeledEdit1", QStringLiteral("Путь к базе номеров SIP  (sip.conf)"), GroupBox2);
+    auto *localDialplan =
+        new LabeledEdit("LabeledEdit2", QStringLiteral("Путь к файлу плана набора (extensions.conf)"), GroupBox2);
+    CheckBox2 = named(new QCheckBox(QStringLiteral("Создовать резервные копии файлов"), GroupBox2), "CheckBox2");
+    Button2 = named(new QPushButton(Icons::icon(Icons::Ok), QStringLiteral("Применить"), GroupBox2), "Button2");
+
+    LabeledEdit3 = ftpHost->edit();
+    LabeledEdit4 = ftpPort->edit();
+    LabeledEdit8 = ftpDialplan->edit();
+    LabeledEdit7 = ftpSip->edit();
+    LabeledEdit1 = localSip->edit();
+    LabeledEdit2 = localDialplan->edit();
+
+    auto *grid = new QGridLayout(GroupBox2);
+    grid->setContentsMargins(16, 20, 16, 16);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(RadioButton1, 0, 0, 1, 2);
+    grid->addWidget(ftpHost, 1, 0);
+    grid->addWidget(ftpPort, 1, 1);
+    grid->addWidget(ftpDialplan, 2, 0);
+    grid->addWidget(ftpSip, 2, 1);
+    grid->addWidget(RadioButton2, 3, 0, 1, 2);
+    grid->addWidget(localSip, 4, 0, 1, 2);
+    grid->addWidget(localDialplan, 5, 0, 1, 2);
+    grid->addWidget(CheckBox2, 6, 0, 1, 2);
+    grid->addWidget(Button2, 7, 1, Qt::AlignRight);
+    GroupBox2->resize(520, 400);
+
+    RadioButton2->setChecked(true);
+    SetSourceModeControls();
+
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { SetSourceModeControls(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    for (QLineEdit *field : allFields()) {
+        connect(field, &QLineEdit::textChanged, this, [field] { Widgets::setFieldColor(field, Qt::white); });
+    }
+}
+
+QList<QLineEdit *> ConfigTab::allFields() const
+{
+    return {LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8};
+}
+
+SourceMode ConfigTab::sourceMode() const
+{
+    return RadioButton1->isChecked() ? SourceMode::Ftp : SourceMode::Local;
+}
+
+void ConfigTab::SetSourceModeControls()
+{
+    const bool ftp = sourceMode() == SourceMode::Ftp;
+    for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
+        field->setEnabled(ftp);
+    for (QLineEdit *field : {LabeledEdit1, LabeledEdit2})
+        field->setEnabled(!ftp);
+    for (QLineEdit *field : allFields())
+        Widgets::setFieldColor(field, Qt::white);
+}
+
+ProgramSettings ConfigTab::settingsFromControls() const
+{
+    ProgramSettings s;
+    s.mode = sourceMode();
+    s.localSipPath = LabeledEdit1->text();
+    s.localDialplanPath = LabeledEdit2->text();
+    s.ftpHost = LabeledEdit3->text();
+    s.ftpPort = LabeledEdit4->text();
+    s.ftpSipName = LabeledEdit7->text();
+    s.ftpDialplanName = LabeledEdit8->text();
+    s.backup = CheckBox2->isChecked();
+    return s;
+}
+
+void ConfigTab::applySettings(const ProgramSettings &s)
+{
+    const bool ftp = s.mode == SourceMode::Ftp;
+    RadioButton1->setChecked(ftp);
+    RadioButton2->setChecked(!ftp);
+    SetSourceModeControls();
+
+    AppState &state = m_frm->state();
+    if (ftp) {
+        LabeledEdit7->setText(s.ftpSipName);
+        LabeledEdit8->setText(s.ftpDialplanName);
+        LabeledEdit3->setText(s.ftpHost);
+        LabeledEdit4->setText(s.ftpPort);
+        state.SipFileName = LabeledEdit7->text();
+        state.DialplanFileName = LabeledEdit8->text();
+        state.FtpHost = LabeledEdit3->text();
+        state.FtpPort = LabeledEdit4->text();
+    } else {
+        LabeledEdit1->setText(s.localSipPath);
+        LabeledEdit2->setText(s.localDialplanPath);
+        state.SipFileName = LabeledEdit1->text();
+        state.DialplanFileName = LabeledEdit2->text();
+    }
+    CheckBox2->setChecked(s.backup);
+}
+
+void ConfigTab::LoadSettings()
+{
+    AppState &state = m_frm->state();
+    const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
+    QList<QByteArray> lines;
+    QString error;
+    if (!TextFile::isExistingFile(fileName)) {
+        MessageBox::information(m_frm, QStringLiteral("Файл конфигурации небыл найден!"));
+        state.SettingsLoaded = false;
+        m_frm->LoadDataFiles();
+        return;
+    }
+    if (!TextFile::readLines(fileName, &lines, &error)) {
+        // The file is there but cannot be read: say so and carry on as if it
+        // were missing, so the program still starts.
+        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + fileName + QStringLiteral("\n") + error);
+        state.SettingsLoaded = false;
+        m_frm->LoadDataFiles();
+        return;
+    }
+    state.SettingsLoaded = true;
+    applySettings(SettingsFile::parse(lines));
+
+    // FTP mode: the loading sequence runs once the user has logged in; until
+    // then it shows the login button.
+    m_frm->LoadDataFiles();
+}
+
+bool ConfigTab::SaveSettings()
+{
+    QString error;
+    const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
+    if (!TextFile::writeLines(fileName, SettingsFile::serialize(settingsFromControls()), &error)) {
+        MessageBox::error(m_frm, QStringLiteral("Не удается сохранить файл: ") + fileName + QStringLiteral("\n") + error);
+        return false;
+    }
+    return true;
+}
+
+void ConfigTab::Button2Click()
+{
+    const QList<QLineEdit *> required = sourceMode() == SourceMode::Ftp
+                                            ? QList<QLineEdit *>{LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8}
+                                            : QList<QLineEdit *>{LabeledEdit1, LabeledEdit2};
+    bool complete = true;
+    for (QLineEdit *field : required) {
+        if (field->text().isEmpty()) {
+            Widgets::setFieldColor(field, Widgets::kMissingFieldColor);
+            complete = false;
+        }
+    }
+    if (!complete) {
+        MessageBox::error(m_frm, QStringLiteral("Введите необходимые параметры программы!"));
+        return;
+    }
+    SaveSettings();
+}
+
+void ConfigTab::applyLayout(int W, int H, int logoHeight, int statusHeight)
+{
+    const QSize size = GroupBox2->sizeHint().expandedTo(QSize(520, 0));
+    GroupBox2->resize(size);
+    GroupBox2->move(W / 2 - size.width() / 2, H / 2 - size.height() / 2 - logoHeight + statusHeight);
+}

@@ -1,0 +1,135 @@
+// The loading sequence and the status bar of the main window.
+#include "app/gui/Tfrm.h"
+
+#include "app/gui/ConfigTab.h"
+#include "app/gui/MessageBox.h"
+#include "dialplan/gui/DialplanTab.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/PeersTab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+void Tfrm::LoadDataFiles()
+{
+    AppState &s = m_state;
+    const bool ftpMode = configTab->sourceMode() == SourceMode::Ftp;
+
+    if (s.LocalFallback) {
+        s.SipFileLoaded = peersTab->LoadNumberList();
+        s.DialplanLoaded = dialplanTab->LoadContextList();
+    }
+
+    if (!ftpMode) {
+        s.SipFileLoaded = peersTab->LoadNumberList();
+        s.DialplanLoaded = dialplanTab->LoadContextList();
+        peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
+        dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+        if (!s.SipFileLoaded && !s.DialplanLoaded) {
+            MessageBox::warning(this, QStringLiteral("Внимание! Файлы базы номеров SIP и контекстов не были загружены!\n\r"
+                                                     "Проверте конфигурацию программы и убедитесь в правельности имен файлов.\n\r"
+                                                     "Проверте наличие файлов в указанных вами директориях."));
+            dialplanTab->ToolButton10->setEnabled(false);
+            dialplanTab->ToolButton23->setEnabled(false);
+            dialplanTab->ToolButton28->setEnabled(false);
+        }
+    } else if (s.FtpLoggedIn) {
+        for (const QString &name : {s.SipFileName, s.DialplanFileName}) {
+            if (!ftpfrm->FtpDownload(name))
+                MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
+        }
+        s.SipFileLoaded = peersTab->LoadNumberList();
+        s.DialplanLoaded = dialplanTab->LoadContextList();
+        peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
+        dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+    } else {
+        peersTab->ToolButton2->setEnabled(false);
+        dialplanTab->ToolButton10->setEnabled(false);
+        Btn_login->show();
+    }
+
+    if (!s.SettingsLoaded) {
+        configTab->RadioButton2->setChecked(true);
+        for (QLineEdit *field : {configTab->LabeledEdit3, configTab->LabeledEdit4, configTab->LabeledEdit7,
+                                 configTab->LabeledEdit8})
+            field->setEnabled(false);
+    }
+
+    if (s.NumberCount > 0) {
+        peersTab->selectRow(0);
+        peersTab->ShowPeer(s.NumberList.isEmpty() ? peersTab->lBox1->item(0)->text().toLatin1()
+                                                  : s.NumberList.constFirst());
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 peersTab->ToolButton2, peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6,
+                 peersTab->ToolButton7, peersTab->ToolButton18, peersTab->ToolButton25, peersTab->ComboBox1})
+            w->setEnabled(s.SipFileLoaded);
+        peersTab->ToolButton4->setChecked(false);
+        peersTab->CheckBox1->setEnabled(true);
+        peersTab->Button1->setEnabled(false);
+        peersTab->Button3->setEnabled(false);
+        peersTab->Memo1->setEnabled(peersTab->CheckBox1->isChecked());
+        UpdateStatusBar();
+    } else {
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6, peersTab->ToolButton7,
+                 peersTab->ComboBox1, peersTab->Button1, peersTab->CheckBox1, peersTab->Memo1})
+            w->setEnabled(false);
+        peersTab->CheckBox1->setChecked(false);
+        peersTab->Label1->setText(QStringLiteral("Контекст"));
+        setStatusText(2, QString());
+    }
+
+    peersTab->setFtpLayout(ftpMode);
+}
+
+void Tfrm::UpdateStatusBar()
+{
+    const AppState &s = m_state;
+    switch (PGcontrol->currentIndex()) {
+    case TabInfo:
+    case TabAmi:
+        for (int i = 0; i < 4; ++i)
+            setStatusText(i, QString());
+        break;
+    case TabContexts:
+        if (s.DialplanLoaded) {
+            setStatusText(0, QStringLiteral("Загружен файл : ") + BareFileName(s.DialplanFileName));
+            setStatusText(2, QString());
+            setStatusText(3, dialplanTab->ToolButton10->isChecked() ? QStringLiteral("Редактирование")
+                                                                    : QStringLiteral("Просмотр"));
+            setStatusText(1, s.ContextCount <= 0 ? QStringLiteral("Контекстов: Пусто")
+                                                 : QStringLiteral("Контекстов: ") + QString::number(s.ContextCount));
+        } else {
+            setStatusText(0, QStringLiteral("Файл не загружен"));
+            for (int i = 1; i < 4; ++i)
+                setStatusText(i, QString());
+        }
+        break;
+    case TabPeers:
+        if (s.SipFileLoaded) {
+            setStatusText(3, QString());
+            setStatusText(0, QStringLiteral("Загружен файл : ") + BareFileName(s.SipFileName));
+            setStatusText(1, s.NumberCount <= 0 ? QStringLiteral("Номеров в базе: Пусто")
+                                                : QStringLiteral("Номеров в базе: ") + QString::number(s.NumberCount));
+        } else {
+            setStatusText(0, QStringLiteral("Файл не загружен"));
+            for (int i = 1; i < 4; ++i)
+                setStatusText(i, QString());
+        }
+        break;
+    case TabConfig:
+        setStatusText(0, s.SettingsLoaded ? QStringLiteral("Файл конфигурации загружен: Vestaro.conf")
+                                          : QStringLiteral("Файл конфигурации не найден!"));
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,253 @@
+#include "app/gui/Tfrm.h"
+
+#include "ami/gui/AmiTab.h"
+#include "ami/gui/Tfrmcfg.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/Icons.h"
+#include "app/gui/InfoTab.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Widgets.h"
+#include "dialplan/gui/DialplanEditor.h"
+#include "dialplan/gui/DialplanTab.h"
+#include "ftp/gui/TfrmErrorFTP.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/PeersTab.h"
+#include "peers/gui/TfrmMassEdit.h"
+#include "peers/gui/Tfrm_check.h"
+#include "peers/gui/Tfrm_newsip.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Widgets::named;
+
+Tfrm::Tfrm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frm"));
+    setWindowTitle(QStringLiteral("Программа Vestaro "));
+    setWindowIcon(Icons::icon(Icons::Phone));
+    resize(818, 682);
+
+    buildLogoPanel();
+
+    PGcontrol = named(new QTabWidget(this), "PGcontrol");
+    infoTab = new InfoTab(this);
+    dialplanTab = new DialplanTab(this);
+    peersTab = new PeersTab(this);
+    configTab = new ConfigTab(this);
+    amiTab = new AmiTab(this);
+    PGcontrol->addTab(infoTab, Icons::icon(Icons::Info), QStringLiteral("Информация"));
+    PGcontrol->addTab(dialplanTab, Icons::icon(Icons::Dialplan), QStringLiteral("Управление контекстами"));
+    PGcontrol->addTab(peersTab, Icons::icon(Icons::Phone), QStringLiteral("Управление SIP номерами"));
+    PGcontrol->addTab(configTab, Icons::icon(Icons::Config), QStringLiteral("Конфигурация"));
+    PGcontrol->addTab(amiTab, Icons::icon(Icons::Terminal), QStringLiteral("Asterisk AMI"));
+    PGcontrol->setIconSize(QSize(16, 16));
+
+    auto *central = named(new QWidget(this), "centralWidget");
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnl_logo);
+    layout->addWidget(PGcontrol, 1);
+    setCentralWidget(central);
+
+    buildStatusBar();
+    FormCreate();
+    connect(PGcontrol, &QTabWidget::currentChanged, this, [this] { PGcontrolChange(); });
+    connect(Btn_login, &QToolButton::clicked, this, [this] { Btn_loginClick(); });
+
+    // The dialogs, in their fixed order; they live as long as the main window.
+    frm_newsip = new Tfrm_newsip(this);
+    frmMassEdit = new TfrmMassEdit(this);
+    frm_check = new Tfrm_check(this);
+    frmcfg = new Tfrmcfg(this);
+    frmErrorFTP = new TfrmErrorFTP(this);
+    ftpfrm = new Tftpfrm(this);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+Tfrm::~Tfrm() = default;
+
+void Tfrm::buildLogoPanel()
+{
+    pnl_logo = named(new QFrame(this), "pnl_logo");
+    pnl_logo->setFixedHeight(82);
+    pnl_logo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnl_logo->setAutoFillBackground(true);
+    QPalette blue = pnl_logo->palette();
+    blue.setColor(QPalette::Window, QColor(83, 83, 255));
+    blue.setColor(QPalette::WindowText, Qt::white);
+    blue.setColor(QPalette::ButtonText, Qt::white);
+    pnl_logo->setPalette(blue);
+
+    Btn_login = named(new QToolButton(pnl_logo), "Btn_login");
+    Btn_login->setText(QStringLiteral("Вход"));
+    Btn_login->setIcon(Icons::icon(Icons::Login));
+    Btn_login->setIconSize(QSize(32, 32));
+    Btn_login->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Btn_login->setAutoRaise(true);
+    Btn_login->setFixedWidth(87);
+    Btn_login->setAccessibleName(QStringLiteral("Вход на FTP сервер"));
+    QFont bold = Btn_login->font();
+    bold.setBold(true);
+    Btn_login->setFont(bold);
+    Btn_login->hide();
+
+    Image1 = named(new QLabel(pnl_logo), "Image1");
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(Icons::logo(420, 72));
+
+    Image6 = named(new QLabel(pnl_logo), "Image6");
+    Image6->setPixmap(Icons::pixmap(Icons::Phone, 48));
+    Image6->setFixedSize(48, 48);
+
+    auto *layout = new QHBoxLayout(pnl_logo);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(Btn_login);
+    layout->addWidget(Image1, 1);
+    // Image6 is placed by hand, 10 pixels from the right edge (FormResize).
+}
+
+void Tfrm::buildStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StBar"));
+    bar->setSizeGripEnabled(true);
+    static const int widths[5] = {200, 150, 100, 100, 70};
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("StBarPanel%1").arg(i));
+        panel->setFixedWidth(widths[i]);
+        panel->setFrameStyle(i == 3 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
+        if (i >= 3)
+            panel->setAlignment(Qt::AlignCenter);
+        panel->setAccessibleName(QStringLiteral("Строка состояния %1").arg(i));
+        bar->addWidget(panel);
+        StBarPanel[size_t(i)] = panel;
+    }
+}
+
+void Tfrm::setStatusText(int panel, const QString &text)
+{
+    StBarPanel[size_t(panel)]->setText(text);
+}
+
+QString Tfrm::statusText(int panel) const
+{
+    return StBarPanel[size_t(panel)]->text();
+}
+
+void Tfrm::FormCreate()
+{
+    PGcontrol->setCurrentIndex(TabInfo);
+}
+
+void Tfrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormResize();
+    // After the window has appeared, so that start-up messages stand over it.
+    QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void Tfrm::FormShow()
+{
+    frmcfg->AmiLoadSettings();
+    configTab->LoadSettings();
+}
+
+void Tfrm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void Tfrm::FormResize()
+{
+    const int W = width();
+    const int H = height();
+    peersTab->applyLayout(W, H);
+    configTab->applyLayout(W, H, pnl_logo->height(), statusBar()->height());
+    Image6->move(W - 10 - Image6->width(), (pnl_logo->height() - Image6->height()) / 2);
+    amiTab->applyLayout(W, H);
+    const int others = StBarPanel[1]->width() + StBarPanel[2]->width() + StBarPanel[3]->width()
+                       + StBarPanel[4]->width();
+    StBarPanel[0]->setFixedWidth(qMax(0, W - others - 50));
+}
+
+void Tfrm::PGcontrolChange()
+{
+    UpdateStatusBar();
+}
+
+void Tfrm::Btn_loginClick()
+{
+    ftpfrm->exec();
+}
+
+void Tfrm::closeEvent(QCloseEvent *event)
+{
+    const bool leave = MessageBox::confirm(
+        this, QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
+    if (!leave) {
+        event->ignore();
+        return;
+    }
+    ResetSession();
+    event->accept();
+}
+
+void Tfrm::deleteFtpWorkingCopies()
+{
+    // Only copies this run fetched from the server are removed: a file that
+    // merely has the same name in the working directory is the user's.
+    for (const QString &name : std::as_const(m_state.FetchedWorkingCopies)) {
+        if (QFile::exists(name))
+            QFile::remove(name);
+    }
+    m_state.FetchedWorkingCopies.clear();
+}
+
+void Tfrm::ResetSession()
+{
+    m_state.FtpConnected = false;
+    m_state.FtpLoggedIn = false;
+    dialplanTab->ExtMemo->clearText();
+    peersTab->ComboBox1->clear();
+    peersTab->lBox1->clear();
+    peersTab->ftplogger->clear();
+    if (configTab->sourceMode() == SourceMode::Ftp && !m_state.LocalFallback)
+        deleteFtpWorkingCopies();
+    amiTab->closeConnection();
+    m_state.PeerText.clear();
+    m_state.ContextList.clear();
+
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             peersTab->ToolButton2, peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6,
+             peersTab->ToolButton7, dialplanTab->ToolButton9, dialplanTab->ToolButton10, dialplanTab->ToolButton23,
+             dialplanTab->ToolButton28, peersTab->ComboBox1, peersTab->Button1, peersTab->Button3, peersTab->Memo1})
+        w->setEnabled(false);
+    peersTab->ToolButton4->setChecked(false);
+    for (int i = 0; i < 4; ++i)
+        setStatusText(i, QString());
+}

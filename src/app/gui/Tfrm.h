@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/AppState.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QTabWidget;
+class QToolButton;
+
+class InfoTab;
+class DialplanTab;
+class PeersTab;
+class ConfigTab;
+class AmiTab;
+class Tfrm_newsip;
+class TfrmMassEdit;
+class Tfrm_check;
+class Tfrmcfg;
+class TfrmErrorFTP;
+class Tftpfrm;
+
+// The main window: logo panel, the five tabs and the status bar. Each tab's
+// controls and handlers live in that tab's own class; this shell owns the
+// shared state, the dialogs and what spans the tabs (loading, status bar,
+// session reset, layout, exit).
+class Tfrm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum TabIndex { TabInfo = 0, TabContexts = 1, TabPeers = 2, TabConfig = 3, TabAmi = 4 };
+
+    explicit Tfrm(QWidget *parent = nullptr);
+    ~Tfrm() override;
+
+    AppState &state() { return m_state; }
+
+    // Reloads both data files and sets the window from what was loaded.
+    void LoadDataFiles();
+    // Writes the status-bar panels that describe the active tab's file.
+    void UpdateStatusBar();
+    // Returns the window and the FTP state to empty.
+    void ResetSession();
+
+    void setStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+
+    // Tabs and dialogs, created once and kept for the whole run.
+    InfoTab *infoTab = nullptr;
+    DialplanTab *dialplanTab = nullptr;
+    PeersTab *peersTab = nullptr;
+    ConfigTab *configTab = nullptr;
+    AmiTab *amiTab = nullptr;
+
+    Tfrm_newsip *frm_newsip = nullptr;
+    TfrmMassEdit *frmMassEdit = nullptr;
+    Tfrm_check *frm_check = nullptr;
+    Tfrmcfg *frmcfg = nullptr;
+    TfrmErrorFTP *frmErrorFTP = nullptr;
+    Tftpfrm *ftpfrm = nullptr;
+
+    QFrame *pnl_logo = nullptr;
+    QToolButton *Btn_login = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Image6 = nullptr;
+    QTabWidget *PGcontrol = nullptr;
+    std::array<QLabel *, 5> StBarPanel{};
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void PGcontrolChange();
+    void Btn_loginClick();
+    void buildLogoPanel();
+    void buildStatusBar();
+    void deleteFtpWorkingCopies();
+
+    AppState m_state;
+    bool m_shown = false;
+};

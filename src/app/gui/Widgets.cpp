@@ -1,0 +1,80 @@
+#include "app/gui/Widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace Widgets {
+
+void setFieldColor(QWidget *field, const QColor &color)
+{
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, color);
+    field->setPalette(palette);
+}
+
+QColor fieldColor(const QWidget *field)
+{
+    return field->palette().color(QPalette::Base);
+}
+
+} // namespace Widgets
+
+LabeledEdit::LabeledEdit(const char *name, const QString &caption, QWidget *parent)
+    : QWidget(parent)
+    , m_label(new QLabel(caption, this))
+    , m_edit(new QLineEdit(this))
+{
+    setObjectName(QString::fromLatin1(name) + QStringLiteral("Box"));
+    m_edit->setObjectName(QString::fromLatin1(name));
+    m_label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+    m_label->setBuddy(m_edit);
+    m_edit->setAccessibleName(caption.trimmed());
+    Widgets::setFieldColor(m_edit, Qt::white);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_label);
+    layout->addWidget(m_edit);
+}
+
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace Widgets {
+
+QToolButton *addToolButton(QToolBar *bar, const char *name, const QIcon &icon, const QString &hint,
+                           const QString &accessibleName, bool checkable)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIcon(icon);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setCheckable(checkable);
+    button->setToolTip(hint);
+    button->setAccessibleName(accessibleName.isEmpty() ? hint : accessibleName);
+    bar->addWidget(button);
+    return button;
+}
+
+void addSeparator(QToolBar *bar, const char *name)
+{
+    QAction *separator = bar->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+}
+
+QToolBar *makeToolBar(const char *name, QWidget *parent)
+{
+    auto *bar = new QToolBar(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(32, 32));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return bar;
+}
+
+} // namespace Widgets

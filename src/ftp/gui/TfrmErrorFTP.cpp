@@ -1,0 +1,6 @@
+#include "ftp/gui/TfrmErrorFTP.h"
+
+TfrmErrorFTP::TfrmErrorFTP(QWidget *parent)
+    : ShellDialog("frmErrorFTP", QStringLiteral("Ошибка соединения с FTP"), parent)
+{
+}

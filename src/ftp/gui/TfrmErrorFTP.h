@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/gui/ShellDialog.h"
+
+class TfrmErrorFTP : public ShellDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmErrorFTP(QWidget *parent);
+};

@@ -1,0 +1,12 @@
+#include "ftp/gui/Tftpfrm.h"
+
+Tftpfrm::Tftpfrm(QWidget *parent)
+    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), parent)
+{
+}
+
+bool Tftpfrm::FtpDownload(const QString &name)
+{
+    Q_UNUSED(name);
+    return false;
+}

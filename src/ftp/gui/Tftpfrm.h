@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/gui/ShellDialog.h"
+
+class Tftpfrm : public ShellDialog
+{
+    Q_OBJECT
+public:
+    explicit Tftpfrm(QWidget *parent);
+
+    // Fetches the remote file into the working copy of the same name.
+    bool FtpDownload(const QString &name);
+};

@@ -1,0 +1,121 @@
+#include "peers/SipRules.h"
+
+#include <limits>
+
+namespace SipRules {
+
+QByteArray RemoveSpaces(const QByteArray &text)
+{
+    QByteArray out = text;
+    out.removeIf([](char c) { return c == ' '; });
+    return out;
+}
+
+bool isBlankLine(const QByteArray &line)
+{
+    return line.isEmpty();
+}
+
+bool isCommentLine(const QByteArray &line)
+{
+    return line.startsWith(';') || line.startsWith('#') || line.startsWith("//");
+}
+
+bool isSectionHeader(const QByteArray &line)
+{
+    return line.startsWith('[');
+}
+
+QByteArray sectionName(const QByteArray &line)
+{
+    const qsizetype open = line.indexOf('[');
+    const qsizetype close = line.indexOf(']');
+    if (open < 0 || close < 0 || close < open)
+        return {};
+    return line.mid(open + 1, close - open - 1);
+}
+
+bool isReservedSection(const QByteArray &line)
+{
+    return line == "[general]" || line == "[authentication]";
+}
+
+bool passesIntegerTest(const QByteArray &name)
+{
+    const qsizetype n = name.size();
+    qsizetype i = 0;
+    while (i < n && (name[i] == ' ' || name[i] == '\t'))
+        ++i;
+
+    bool negative = false;
+    if (i < n && (name[i] == '+' || name[i] == '-')) {
+        negative = name[i] == '-';
+        ++i;
+    }
+
+    int radix = 10;
+    if (i < n && name[i] == '$') {
+        radix = 16;
+        ++i;
+    } else if (i < n && (name[i] == 'x' || name[i] == 'X')) {
+        radix = 16;
+        ++i;
+    } else if (i + 1 < n && name[i] == '0' && (name[i + 1] == 'x' || name[i + 1] == 'X')) {
+        radix = 16;
+        i += 2;
+    } else if (i < n && name[i] == '%') {
+        radix = 2;
+        ++i;
+    } else if (i < n && name[i] == '&') {
+        radix = 8;
+        ++i;
+    }
+
+    if (i >= n)
+        return false; // no digits at all
+
+    // Magnitude limit: 2^63 - 1 for positive values, 2^63 for negative ones.
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 value = 0;
+    for (; i < n; ++i) {
+        const char c = name[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        if (digit >= radix)
+            return false;
+        if (value > (limit - quint64(digit)) / quint64(radix))
+            return false;
+        value = value * quint64(radix) + quint64(digit);
+    }
+    return true;
+}
+
+bool isNumberHeader(const QByteArray &line)
+{
+    return isSectionHeader(line) && !isReservedSection(line) && passesIntegerTest(sectionName(line));
+}
+
+bool isContextLine(const QByteArray &line)
+{
+    return line.startsWith("context");
+}
+
+QByteArray contextValue(const QByteArray &line)
+{
+    const qsizetype eq = line.indexOf('=');
+    QByteArray rest = eq < 0 ? line : line.mid(eq + 1);
+    const qsizetype semi = rest.indexOf(';');
+    if (semi >= 0)
+        rest.truncate(semi);
+    return RemoveSpaces(rest);
+}
+
+} // namespace SipRules

@@ -1,0 +1,291 @@
+#include "peers/gui/PeersTab.h"
+
+#include "app/DisplayText.h"
+#include "app/TextFile.h"
+#include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "peers/PeerBase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Widgets::named;
+
+PeersTab::PeersTab(Tfrm *frm)
+    : QWidget(frm)
+    , m_frm(frm)
+{
+    setObjectName(QStringLiteral("TB3"));
+    buildNumberPanel();
+    buildPropertiesPanel();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(pnl1);
+    layout->addWidget(GroupBox1, 1);
+}
+
+AppState &PeersTab::state()
+{
+    return m_frm->state();
+}
+
+void PeersTab::buildNumberPanel()
+{
+    pnl1 = named(new QWidget(this), "pnl1");
+    pnl1->setFixedWidth(284);
+
+    TlBar = Widgets::makeToolBar("TlBar", pnl1);
+    ToolButton2 = Widgets::addToolButton(TlBar, "ToolButton2", Icons::icon(Icons::AddNumber),
+                                         QStringLiteral("Добавить новый номер в базу"), {});
+    ToolButton3 = Widgets::addToolButton(TlBar, "ToolButton3", Icons::icon(Icons::DeleteNumber),
+                                         QStringLiteral("Удалить существующий номер из базы"), {});
+    ToolButton4 = Widgets::addToolButton(TlBar, "ToolButton4", Icons::icon(Icons::Search),
+                                         QStringLiteral("Поиск номеров"), {}, true);
+    Widgets::addSeparator(TlBar, "ToolButton5");
+    ToolButton6 = Widgets::addToolButton(TlBar, "ToolButton6", Icons::icon(Icons::CheckBase),
+                                         QStringLiteral("Поиск и исправление ошибок в базе номеров"), {});
+    ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
+                                         QStringLiteral("Массовая обработка номеров"), {});
+    Widgets::addSeparator(TlBar, "ToolButton17");
+    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
+                                          QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18->setEnabled(false);
+    Widgets::addSeparator(TlBar, "ToolButton24");
+    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
+                                          QStringLiteral("Экспорт списка номеров"));
+    ToolButton25->setEnabled(false);
+
+    filter_pnl = named(new QFrame(pnl1), "filter_pnl");
+    filterlabel = named(new QLabel(QStringLiteral("Укажите контекст для фильтра"), filter_pnl), "filterlabel");
+    filterbox = named(new QComboBox(filter_pnl), "filterbox");
+    filterlabel->setBuddy(filterbox);
+    auto *filterLayout = new QVBoxLayout(filter_pnl);
+    filterLayout->setContentsMargins(2, 2, 2, 2);
+    filterLayout->addWidget(filterlabel);
+    filterLayout->addWidget(filterbox);
+    filter_pnl->hide();
+
+    lBox1 = named(new QListWidget(pnl1), "lBox1");
+    lBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    lBox1->setUniformItemSizes(true);
+    lBox1->setAccessibleName(QStringLiteral("Номера SIP"));
+    connect(lBox1, &QListWidget::currentRowChanged, this, [this](int) { lBox1Click(); });
+
+    find_pnl = named(new QFrame(pnl1), "find_pnl");
+    auto *findLabel = named(new QLabel(QStringLiteral("Найти номер SIP"), find_pnl), "find_edLabel");
+    find_ed = named(new QLineEdit(find_pnl), "find_ed");
+    find_ed->setAccessibleName(QStringLiteral("Найти номер SIP"));
+    findLabel->setBuddy(find_ed);
+    find_btn = named(new QToolButton(find_pnl), "find_btn");
+    find_btn->setIcon(Icons::icon(Icons::Search));
+    find_btn->setAccessibleName(QStringLiteral("Найти"));
+    auto *findLayout = new QGridLayout(find_pnl);
+    findLayout->setContentsMargins(2, 2, 2, 2);
+    findLayout->addWidget(findLabel, 0, 0, 1, 2);
+    findLayout->addWidget(find_ed, 1, 0);
+    findLayout->addWidget(find_btn, 1, 1);
+    find_pnl->hide();
+
+    auto *layout = new QVBoxLayout(pnl1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(TlBar);
+    layout->addWidget(filter_pnl);
+    layout->addWidget(lBox1, 1);
+    layout->addWidget(find_pnl);
+}
+
+void PeersTab::buildPropertiesPanel()
+{
+    // Positions inside the group box are fixed; the right-hand and bottom
+    // edges follow the window (applyLayout).
+    GroupBox1 = named(new QGroupBox(QStringLiteral(" Свойства номера "), this), "GroupBox1");
+
+    Label1 = named(new QLabel(QStringLiteral("Контекст"), GroupBox1), "Label1");
+    Label1->setGeometry(16, 24, 420, 18);
+    ComboBox1 = named(new QComboBox(GroupBox1), "ComboBox1");
+    ComboBox1->setGeometry(16, 44, 240, 26);
+    ComboBox1->setEnabled(false);
+    ComboBox1->setAccessibleName(QStringLiteral("Контекст"));
+    Button1 = named(new QPushButton(QStringLiteral("Применить"), GroupBox1), "Button1");
+    Button1->setGeometry(266, 43, 100, 28);
+
+    Image3 = named(new QLabel(GroupBox1), "Image3");
+    Image3->setPixmap(Icons::pixmap(Icons::Phone, 48));
+    Image3->setGeometry(400, 20, 48, 48);
+
+    Label2 = named(new QLabel(QStringLiteral("Расширенные"), GroupBox1), "Label2");
+    Label2->setEnabled(false);
+    Label2->setGeometry(16, 84, 90, 18);
+    Bevel1 = named(new QFrame(GroupBox1), "Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(110, 92, 400, 2);
+    CheckBox1 = named(new QCheckBox(QStringLiteral("Использовать рассшириные свойства"), GroupBox1), "CheckBox1");
+    CheckBox1->setGeometry(16, 106, 360, 22);
+
+    MemPanel = named(new QWidget(GroupBox1), "MemPanel");
+    MemPanel->setGeometry(16, 134, 480, 360);
+    Memo1 = named(new QPlainTextEdit(MemPanel), "Memo1");
+    Memo1->setEnabled(false);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setAccessibleName(QStringLiteral("Текст номера"));
+    QPalette memoPalette = Memo1->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        memoPalette.setColor(group, QPalette::Base, Qt::black);
+        memoPalette.setColor(group, QPalette::Text, group == QPalette::Disabled ? QColor(170, 170, 170) : Qt::white);
+    }
+    Memo1->setPalette(memoPalette);
+    QFont memoFont = Memo1->font();
+    memoFont.setBold(true);
+    Memo1->setFont(memoFont);
+
+    ftpLogPanel = named(new QWidget(MemPanel), "ftpLogPanel");
+    Label3 = named(new QLabel(QStringLiteral("Сообщения от FTP сервера"), ftpLogPanel), "Label3");
+    QFont bold = Label3->font();
+    bold.setBold(true);
+    Label3->setFont(bold);
+    Label3->setAlignment(Qt::AlignCenter);
+    ftplogger = named(new QListWidget(ftpLogPanel), "ftplogger");
+    ftplogger->setFrameShape(QFrame::NoFrame);
+    ftplogger->setAccessibleName(QStringLiteral("Сообщения от FTP сервера"));
+    auto *logLayout = new QVBoxLayout(ftpLogPanel);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->setSpacing(0);
+    logLayout->addWidget(Label3);
+    logLayout->addWidget(ftplogger, 1);
+
+    Splitter1 = named(new QSplitter(Qt::Vertical, MemPanel), "Splitter1");
+    Splitter1->addWidget(Memo1);
+    Splitter1->addWidget(ftpLogPanel);
+    Splitter1->setChildrenCollapsible(false);
+    auto *memLayout = new QVBoxLayout(MemPanel);
+    memLayout->setContentsMargins(0, 0, 0, 0);
+    memLayout->addWidget(Splitter1);
+    ftpLogPanel->hide();
+
+    Button3 = named(new QPushButton(QStringLiteral("Применить"), GroupBox1), "Button3");
+    Button3->setEnabled(false);
+    Button3->setGeometry(16, 502, 100, 28);
+}
+
+void PeersTab::setFtpLayout(bool ftp)
+{
+    ftpLogPanel->setVisible(ftp);
+    applyLayout(m_frm->width(), m_frm->height());
+}
+
+void PeersTab::applyLayout(int W, int H)
+{
+    MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
+    Button3->move(Button3->x(), H - 180);
+    Bevel1->resize(qMax(0, W - 407), Bevel1->height());
+    Image3->move(W - 380, Image3->y());
+    if (ftpLogPanel->isVisibleTo(MemPanel)) {
+        const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
+        Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});
+    }
+}
+
+bool PeersTab::LoadNumberList()
+{
+    AppState &s = state();
+    s.NumberList.clear();
+    if (!TextFile::isExistingFile(s.SipFileName))
+        return false;
+
+    QList<QByteArray> lines;
+    if (!TextFile::readLines(s.SipFileName, &lines)) {
+        MessageBox::error(m_frm, QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName);
+        return false;
+    }
+
+    const QList<QByteArray> numbers = PeerBase::numbersIn(lines);
+    QStringList items;
+    items.reserve(numbers.size());
+    for (const QByteArray &number : numbers)
+        items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
+    {
+        const QSignalBlocker blocker(lBox1);
+        lBox1->clear();
+        lBox1->addItems(items);
+    }
+    s.NumberCount = int(numbers.size());
+    s.NumberList = numbers;
+    return true;
+}
+
+void PeersTab::ShowPeer(const QByteArray &number)
+{
+    m_frm->UpdateStatusBar();
+    AppState &s = state();
+    s.PeerText.clear();
+
+    QList<QByteArray> lines;
+    if (!TextFile::readLines(s.SipFileName, &lines)) {
+        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + s.SipFileName);
+        return;
+    }
+
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, number);
+    s.PeerText = peer.peerText;
+    for (const QByteArray &context : peer.contexts)
+        ShowPeerContext(context);
+
+    if (CheckBox1->isChecked()) {
+        const QByteArray joined = s.PeerText.join('\n');
+        Memo1->setPlainText(DisplayText::decode(joined));
+    }
+}
+
+bool PeersTab::ShowPeerContext(const QByteArray &name)
+{
+    const AppState &s = state();
+    const QString shown = DisplayText::decode(name);
+    for (qsizetype i = 0; i < s.ContextList.size(); ++i) {
+        if (s.ContextList[i] == name) {
+            Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("]"));
+            ComboBox1->setCurrentIndex(int(i));
+            Button1->setEnabled(false);
+            return true;
+        }
+    }
+    if (!s.ContextList.isEmpty()) {
+        Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("] Не существует"));
+        ComboBox1->setCurrentIndex(-1);
+        Button1->setEnabled(false);
+    }
+    return false;
+}
+
+void PeersTab::lBox1Click()
+{
+    QListWidgetItem *item = lBox1->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    Button1->setEnabled(true);
+    ShowPeer(item->text().toLatin1());
+}
+
+void PeersTab::selectRow(int row)
+{
+    const QSignalBlocker blocker(lBox1);
+    lBox1->setCurrentRow(row);
+}
