@@ -29,19 +29,20 @@ bool isExistingFile(const QString &path)
 
 bool readAll(const QString &path, QByteArray *data, QString *error)
 {
+    QString ignored;
+    if (!error)
+        error = &ignored;
     if (readHook())
         return readHook()(path, data, error);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+        *error = file.errorString();
         return false;
     }
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
+        *error = file.errorString();
         return false;
     }
     *data = std::move(content);

@@ -174,6 +174,7 @@ void Tfrm::FormShow()
 {
     frmcfg->AmiLoadSettings();
     configTab->LoadSettings();
+    m_started = true;
 }
 
 void Tfrm::resizeEvent(QResizeEvent *event)

@@ -37,6 +37,8 @@ public:
     ~Tfrm() override;
 
     AppState &state() { return m_state; }
+    // True once the start-up work (settings, first load) has run.
+    bool isStarted() const { return m_started; }
 
     // Reloads both data files and sets the window from what was loaded.
     void LoadDataFiles();
@@ -86,4 +88,5 @@ private:
 
     AppState m_state;
     bool m_shown = false;
+    bool m_started = false;
 };

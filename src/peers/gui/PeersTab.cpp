@@ -277,8 +277,9 @@ bool PeersTab::ShowPeerContext(const QByteArray &name)
 
 void PeersTab::lBox1Click()
 {
+    // Called from currentRowChanged, before the selection itself is updated.
     QListWidgetItem *item = lBox1->currentItem();
-    if (!item || !item->isSelected())
+    if (!item)
         return;
     Button1->setEnabled(true);
     ShowPeer(item->text().toLatin1());

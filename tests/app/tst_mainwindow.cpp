@@ -1,0 +1,338 @@
+#include "app/gui/A11yIds.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "dialplan/gui/DialplanTab.h"
+#include "peers/gui/PeersTab.h"
+#include "support/MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsOnInfoTabWithFirstNumberShown();
+    void statusBarFollowsTheTab();
+    void missingSettingsAndFiles();
+    void emptyBaseKeepsAddButton();
+    void ftpModeWithoutLoginOffersLogin();
+    void closeAsksFirst();
+    void statusPanelFollowsWidth();
+    void settingsCheckHighlightsEmptyFields();
+    void settingsSaveWritesSelectedMode();
+    void accessibleIdsOnRequest();
+
+private:
+    WorkDir *m_dir = nullptr;
+    MessageLog *m_messages = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = new WorkDir;
+    m_messages = new MessageLog;
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_messages;
+    delete m_dir;
+}
+
+void TestMainWindow::startsOnInfoTabWithFirstNumberShown()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+
+    QCOMPARE(frm.PGcontrol->currentIndex(), 0);
+    QCOMPARE(m_messages->count(), 0);
+    auto *lBox1 = frm.findChild<QListWidget *>(QStringLiteral("lBox1"));
+    QVERIFY(lBox1);
+    QCOMPARE(lBox1->count(), 4);
+    QCOMPARE(lBox1->currentRow(), 0);
+    QCOMPARE(lBox1->currentItem()->text(), QStringLiteral("100"));
+    QCOMPARE(frm.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Контекст: [office]"));
+    QCOMPARE(frm.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("office"));
+    QCOMPARE(frm.state().PeerText, (QList<QByteArray>{"[100]", "secret=a", "context=office"}));
+
+    for (const char *name : {"ToolButton2", "ToolButton3", "ToolButton4", "ToolButton6", "ToolButton7",
+                             "ToolButton18", "ToolButton25"})
+        QVERIFY2(frm.findChild<QToolButton *>(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!frm.findChild<QToolButton *>(QStringLiteral("ToolButton4"))->isChecked());
+    QVERIFY(!frm.findChild<QPushButton *>(QStringLiteral("Button1"))->isEnabled());
+    QVERIFY(frm.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->isEnabled());
+    QVERIFY(!frm.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->isEnabled());
+    QVERIFY(frm.findChild<QToolButton *>(QStringLiteral("ToolButton10"))->isEnabled());
+    // Local mode: the FTP log under the editor is hidden.
+    QVERIFY(frm.peersTab->ftpLogPanel->isHidden());
+    QVERIFY(frm.Btn_login->isHidden());
+
+    // The three context drop-downs hold the dialplan's contexts.
+    for (const char *name : {"ComboBox1", "context_box", "filterbox"})
+        QCOMPARE(frm.findChild<QComboBox *>(QString::fromLatin1(name))->count(), 3);
+    QCOMPARE(frm.findChild<QComboBox *>(QStringLiteral("filterbox"))->currentIndex(), -1);
+}
+
+void TestMainWindow::statusBarFollowsTheTab()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    auto panels = [&frm] {
+        QStringList texts;
+        for (int i = 0; i < 4; ++i)
+            texts << frm.statusText(i);
+        return texts;
+    };
+
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QCOMPARE(panels(), (QStringList{QStringLiteral("Загружен файл : sip.conf"), QStringLiteral("Номеров в базе: 4"),
+                                    QString(), QString()}));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
+    QCOMPARE(panels(), (QStringList{QStringLiteral("Загружен файл : extensions.conf"),
+                                    QStringLiteral("Контекстов: 3"), QString(), QStringLiteral("Просмотр")}));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabConfig);
+    QCOMPARE(frm.statusText(0), QStringLiteral("Файл конфигурации загружен: Vestaro.conf"));
+    QCOMPARE(frm.statusText(1), QStringLiteral("Контекстов: 3")); // left as it was
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabAmi);
+    QCOMPARE(panels(), QStringList(4, QString()));
+
+    // Clicking another number refreshes the status bar for the current tab.
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    frm.findChild<QListWidget *>(QStringLiteral("lBox1"))->setCurrentRow(2);
+    QCOMPARE(frm.statusText(1), QStringLiteral("Номеров в базе: 4"));
+}
+
+void TestMainWindow::missingSettingsAndFiles()
+{
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+
+    QCOMPARE(m_messages->count(), 2);
+    QCOMPARE(m_messages->entries()[0].kind, MessageBox::Information);
+    QCOMPARE(m_messages->entries()[0].text, QStringLiteral("Файл конфигурации небыл найден!"));
+    QCOMPARE(m_messages->entries()[1].kind, MessageBox::Warning);
+    QCOMPARE(m_messages->entries()[1].text,
+             QStringLiteral("Внимание! Файлы базы номеров SIP и контекстов не были загружены!\n\r"
+                            "Проверте конфигурацию программы и убедитесь в правельности имен файлов.\n\r"
+                            "Проверте наличие файлов в указанных вами директориях."));
+
+    for (const char *name : {"ToolButton2", "ToolButton3", "ToolButton10", "ToolButton23", "ToolButton28"})
+        QVERIFY2(!frm.findChild<QToolButton *>(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(frm.configTab->RadioButton2->isChecked());
+    QVERIFY(!frm.configTab->LabeledEdit3->isEnabled());
+    QVERIFY(!frm.configTab->LabeledEdit7->isEnabled());
+
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QCOMPARE(frm.statusText(0), QStringLiteral("Файл не загружен"));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabConfig);
+    QCOMPARE(frm.statusText(0), QStringLiteral("Файл конфигурации не найден!"));
+    QVERIFY(!QFile::exists(QStringLiteral("Vestaro.conf")));
+}
+
+void TestMainWindow::emptyBaseKeepsAddButton()
+{
+    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings());
+    TestFiles::write(QStringLiteral("sip.conf"), "[general]\r\ncontext=default\r\n[trunk]\r\n");
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+
+    QCOMPARE(m_messages->count(), 0);
+    QVERIFY(frm.peersTab->ToolButton2->isEnabled());
+    QVERIFY(!frm.peersTab->ToolButton3->isEnabled());
+    QVERIFY(!frm.peersTab->CheckBox1->isEnabled());
+    QCOMPARE(frm.peersTab->Label1->text(), QStringLiteral("Контекст"));
+    QVERIFY(!frm.dialplanTab->ToolButton10->isEnabled()); // no dialplan file
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QCOMPARE(frm.statusText(1), QStringLiteral("Номеров в базе: Пусто"));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
+    QCOMPARE(frm.statusText(0), QStringLiteral("Файл не загружен"));
+}
+
+void TestMainWindow::ftpModeWithoutLoginOffersLogin()
+{
+    TestFiles::write(QStringLiteral("Vestaro.conf"),
+                     "client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\n");
+    // Same-named files in the working directory are not the FTP working copies.
+    TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+
+    QVERIFY(frm.configTab->RadioButton1->isChecked());
+    QCOMPARE(frm.configTab->LabeledEdit3->text(), QStringLiteral("pbx"));
+    QVERIFY(frm.configTab->LabeledEdit3->isEnabled());
+    QVERIFY(!frm.configTab->LabeledEdit1->isEnabled());
+    QVERIFY(frm.configTab->CheckBox2->isChecked());
+    QVERIFY(!frm.Btn_login->isHidden());
+    QVERIFY(!frm.peersTab->ToolButton2->isEnabled());
+    QCOMPARE(frm.peersTab->lBox1->count(), 0);
+    QVERIFY(!frm.peersTab->ftpLogPanel->isHidden());
+
+    frm.close(); // answered Yes
+    QVERIFY(QFile::exists(QStringLiteral("sip.conf")));
+}
+
+void TestMainWindow::closeAsksFirst()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.peersTab->Memo1->setPlainText(QStringLiteral("kept"));
+    frm.setStatusText(4, QStringLiteral("FTP: Отключен"));
+
+    m_messages->answerNext(MessageBox::No);
+    QVERIFY(!frm.close());
+    QCOMPARE(m_messages->texts().last(),
+             QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
+    QCOMPARE(frm.peersTab->lBox1->count(), 4);
+    QVERIFY(frm.isVisible());
+
+    m_messages->answerNext(MessageBox::Yes);
+    QVERIFY(frm.close());
+    QCOMPARE(frm.peersTab->lBox1->count(), 0);
+    QCOMPARE(frm.peersTab->ComboBox1->count(), 0);
+    QVERIFY(frm.state().ContextList.isEmpty());
+    QVERIFY(frm.state().PeerText.isEmpty());
+    QVERIFY(!frm.peersTab->ToolButton2->isEnabled());
+    QVERIFY(!frm.dialplanTab->ToolButton10->isEnabled());
+    QCOMPARE(frm.peersTab->Memo1->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(frm.statusText(0), QString());
+    QCOMPARE(frm.statusText(4), QStringLiteral("FTP: Отключен"));
+    // Local files are never removed at exit.
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), Fixture::sipConf());
+}
+
+void TestMainWindow::statusPanelFollowsWidth()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.resize(818, 682);
+    QCOMPARE(frm.StBarPanel[0]->width(), 348);
+    frm.resize(1000, 700);
+    QCOMPARE(frm.StBarPanel[0]->width(), 530);
+    QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332);
+    QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
+}
+
+void TestMainWindow::settingsCheckHighlightsEmptyFields()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    ConfigTab *tab = frm.configTab;
+    tab->RadioButton1->setChecked(true);
+    tab->LabeledEdit3->setText(QStringLiteral("pbx"));
+    tab->LabeledEdit7->setText(QStringLiteral("sip.conf"));
+    tab->LabeledEdit8->setText(QStringLiteral("extensions.conf"));
+
+    tab->Button2->click();
+    QCOMPARE(m_messages->texts().last(), QStringLiteral("Введите необходимые параметры программы!"));
+    QCOMPARE(m_messages->entries().last().kind, MessageBox::Error);
+    QCOMPARE(Widgets::fieldColor(tab->LabeledEdit4), Widgets::kMissingFieldColor);
+    for (QLineEdit *filled : {tab->LabeledEdit3, tab->LabeledEdit7, tab->LabeledEdit8})
+        QCOMPARE(Widgets::fieldColor(filled), QColor(Qt::white));
+    QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")), Fixture::localSettings());
+
+    QTest::keyClick(tab->LabeledEdit4, Qt::Key_2);
+    QCOMPARE(Widgets::fieldColor(tab->LabeledEdit4), QColor(Qt::white));
+
+    // Switching the mode clears the highlight as well.
+    tab->LabeledEdit4->clear();
+    tab->Button2->click();
+    QCOMPARE(Widgets::fieldColor(tab->LabeledEdit4), Widgets::kMissingFieldColor);
+    tab->RadioButton2->setChecked(true);
+    QCOMPARE(Widgets::fieldColor(tab->LabeledEdit4), QColor(Qt::white));
+}
+
+void TestMainWindow::settingsSaveWritesSelectedMode()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    ConfigTab *tab = frm.configTab;
+    tab->RadioButton1->setChecked(true);
+    tab->LabeledEdit3->setText(QStringLiteral("pbx"));
+    tab->LabeledEdit4->setText(QStringLiteral("21"));
+    tab->LabeledEdit7->setText(QStringLiteral("sip.conf"));
+    tab->LabeledEdit8->setText(QStringLiteral("extensions.conf"));
+    tab->Button2->click();
+    QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
+             QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\n"
+                        "backup=off\r\n"));
+
+    tab->RadioButton2->setChecked(true);
+    tab->CheckBox2->setChecked(true);
+    tab->Button2->click();
+    QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
+             QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=on\r\n"));
+    // Saving changes nothing of the running session.
+    QCOMPARE(frm.state().SipFileName, QStringLiteral("sip.conf"));
+    QCOMPARE(m_messages->count(), 0);
+}
+
+void TestMainWindow::accessibleIdsOnRequest()
+{
+    Fixture::writeStandardDir();
+    {
+        qunsetenv("VESTARO_A11Y_IDS");
+        QVERIFY(!A11yIds::installIfRequested(qApp));
+        Tfrm frm;
+        QVERIFY(Fixture::start(frm));
+        QCOMPARE(frm.peersTab->lBox1->accessibleDescription(), QString());
+    }
+
+    qputenv("VESTARO_A11Y_IDS", "1");
+    QVERIFY(A11yIds::installIfRequested(qApp));
+    qunsetenv("VESTARO_A11Y_IDS");
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+
+    auto findByDescription = [&frm](const QString &id) -> QWidget * {
+        const auto widgets = frm.findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
+            if (w->accessibleDescription() == id)
+                return w;
+        }
+        return nullptr;
+    };
+    QWidget *remove = findByDescription(QStringLiteral("ToolButton3"));
+    QVERIFY(remove);
+    QCOMPARE(remove, frm.peersTab->ToolButton3);
+    QCOMPARE(remove->accessibleName(), QStringLiteral("Удалить существующий номер из базы"));
+    QCOMPARE(findByDescription(QStringLiteral("lBox1")), frm.peersTab->lBox1);
+    QCOMPARE(findByDescription(QStringLiteral("StBarPanel0")), frm.StBarPanel[0]);
+    QCOMPARE(findByDescription(QStringLiteral("LabeledEdit1")), frm.configTab->LabeledEdit1);
+
+    // Windows made later get their ids too.
+    QDialog later(&frm);
+    later.setObjectName(QStringLiteral("laterDialog"));
+    later.show();
+    QTRY_COMPARE(later.accessibleDescription(), QStringLiteral("laterDialog"));
+    later.close();
+    // Every icon-only tool button can be named by a screen reader.
+    const auto buttons = frm.findChildren<QToolButton *>();
+    for (QToolButton *b : buttons) {
+        if (!b->objectName().isEmpty() && b->objectName().startsWith(QLatin1String("ToolButton")))
+            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+    }
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
