@@ -8,14 +8,16 @@ namespace Widgets {
 
 void setFieldColor(QWidget *field, const QColor &color)
 {
+    // Active and inactive only: a disabled field keeps the style's disabled look.
     QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Active, QPalette::Base, color);
+    palette.setColor(QPalette::Inactive, QPalette::Base, color);
     field->setPalette(palette);
 }
 
 QColor fieldColor(const QWidget *field)
 {
-    return field->palette().color(QPalette::Base);
+    return field->palette().color(QPalette::Active, QPalette::Base);
 }
 
 } // namespace Widgets
@@ -52,6 +54,7 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QIcon &icon, c
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(icon);
     button->setIconSize(QSize(32, 32));
+    button->setFixedSize(36, 36);
     button->setAutoRaise(true);
     button->setCheckable(checkable);
     button->setToolTip(hint);

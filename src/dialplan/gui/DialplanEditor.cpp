@@ -37,6 +37,7 @@ void DialplanEditor::setFileBytes(const QByteArray &bytes)
     setModified(false);
     setReadOnly(wasReadOnly);
     setCursorPosition(0, 0);
+    setFirstVisibleLine(0);
 }
 
 QByteArray DialplanEditor::fileBytes() const
