@@ -19,13 +19,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestMainWindow : public QObject
+class TestMainWindow : public WindowTestCase
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void startsOnInfoTabWithFirstNumberShown();
     void statusBarFollowsTheTab();
     void missingSettingsAndFiles();
@@ -37,22 +34,7 @@ private Q_SLOTS:
     void settingsSaveWritesSelectedMode();
     void accessibleIdsOnRequest();
 
-private:
-    WorkDir *m_dir = nullptr;
-    MessageLog *m_messages = nullptr;
 };
-
-void TestMainWindow::init()
-{
-    m_dir = new WorkDir;
-    m_messages = new MessageLog;
-}
-
-void TestMainWindow::cleanup()
-{
-    delete m_messages;
-    delete m_dir;
-}
 
 void TestMainWindow::startsOnInfoTabWithFirstNumberShown()
 {

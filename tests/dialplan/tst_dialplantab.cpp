@@ -8,34 +8,15 @@
 #include <QComboBox>
 #include <QtTest>
 
-class TestDialplanTab : public QObject
+class TestDialplanTab : public WindowTestCase
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void editorKeepsFileBytes_data();
     void editorKeepsFileBytes();
     void failedReadKeepsPreviousContexts();
 
-private:
-    WorkDir *m_dir = nullptr;
-    MessageLog *m_messages = nullptr;
 };
-
-void TestDialplanTab::init()
-{
-    m_dir = new WorkDir;
-    m_messages = new MessageLog;
-}
-
-void TestDialplanTab::cleanup()
-{
-    TextFile::setReadHook({});
-    delete m_messages;
-    delete m_dir;
-}
 
 void TestDialplanTab::editorKeepsFileBytes_data()
 {

@@ -13,13 +13,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestPeersTab : public QObject
+class TestPeersTab : public WindowTestCase
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void clickShowsNumberAndContext_data();
     void clickShowsNumberAndContext();
     void extendedViewShowsPeerText();
@@ -29,23 +26,7 @@ private Q_SLOTS:
     void unreadableFiles();
     void largeBase();
 
-private:
-    WorkDir *m_dir = nullptr;
-    MessageLog *m_messages = nullptr;
 };
-
-void TestPeersTab::init()
-{
-    m_dir = new WorkDir;
-    m_messages = new MessageLog;
-}
-
-void TestPeersTab::cleanup()
-{
-    TextFile::setReadHook({});
-    delete m_messages;
-    delete m_dir;
-}
 
 void TestPeersTab::clickShowsNumberAndContext_data()
 {

@@ -55,3 +55,20 @@ bool start(Tfrm &frm)
 }
 
 } // namespace Fixture
+
+#include "app/TextFile.h"
+
+void WindowTestCase::init()
+{
+    m_dir = new WorkDir;
+    m_messages = new MessageLog;
+}
+
+void WindowTestCase::cleanup()
+{
+    TextFile::setReadHook({});
+    delete m_messages;
+    m_messages = nullptr;
+    delete m_dir;
+    m_dir = nullptr;
+}

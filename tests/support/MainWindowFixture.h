@@ -20,3 +20,19 @@ void writeStandardDir();
 bool start(Tfrm &frm);
 
 } // namespace Fixture
+
+#include <QObject>
+
+// Base of the window test classes: each test runs in a fresh working directory
+// with every message box answered by m_messages.
+class WindowTestCase : public QObject
+{
+    Q_OBJECT
+protected Q_SLOTS:
+    void init();
+    void cleanup();
+
+protected:
+    WorkDir *m_dir = nullptr;
+    MessageLog *m_messages = nullptr;
+};

@@ -16,17 +16,7 @@ InfoTab::InfoTab(QWidget *parent)
 {
     setObjectName(QStringLiteral("TabSheet1"));
 
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFixedWidth(65);
-    Panel1->setAutoFillBackground(true);
-    QPalette strip = Panel1->palette();
-    strip.setColor(QPalette::Window, QColor(83, 83, 255));
-    Panel1->setPalette(strip);
-    auto *picture = named(new QLabel(Panel1), "Image2");
-    picture->setPixmap(Icons::pixmap(Icons::Info, 48));
-    auto *stripLayout = new QVBoxLayout(Panel1);
-    stripLayout->addWidget(picture, 0, Qt::AlignHCenter | Qt::AlignTop);
-    stripLayout->addStretch();
+    Panel1 = Widgets::makeSideStrip("Panel1", "Image2", Icons::pixmap(Icons::Info, 48), this);
 
     Memo3 = named(new QPlainTextEdit(this), "Memo3");
     Memo3->setReadOnly(true);

@@ -42,6 +42,8 @@ LabeledEdit::LabeledEdit(const char *name, const QString &caption, QWidget *pare
 }
 
 #include <QAction>
+#include <QFrame>
+#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -78,6 +80,26 @@ QToolBar *makeToolBar(const char *name, QWidget *parent)
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     return bar;
+}
+
+} // namespace Widgets
+
+namespace Widgets {
+
+QFrame *makeSideStrip(const char *name, const char *pictureName, const QPixmap &picture, QWidget *parent)
+{
+    auto *strip = named(new QFrame(parent), name);
+    strip->setFixedWidth(65);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(83, 83, 255));
+    strip->setPalette(palette);
+    auto *image = named(new QLabel(strip), pictureName);
+    image->setPixmap(picture);
+    auto *layout = new QVBoxLayout(strip);
+    layout->addWidget(image, 0, Qt::AlignHCenter | Qt::AlignTop);
+    layout->addStretch();
+    return strip;
 }
 
 } // namespace Widgets

@@ -42,6 +42,8 @@ private:
     QLineEdit *m_edit;
 };
 
+class QFrame;
+class QPixmap;
 class QToolBar;
 class QToolButton;
 
@@ -54,5 +56,7 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QIcon &icon, c
 // A separator on a tool bar, named like the other tool bar items.
 void addSeparator(QToolBar *bar, const char *name);
 QToolBar *makeToolBar(const char *name, QWidget *parent);
+// The blue strip at the left of a tab, with a 48 x 48 picture at its top.
+QFrame *makeSideStrip(const char *name, const char *pictureName, const QPixmap &picture, QWidget *parent);
 
 } // namespace Widgets

@@ -39,17 +39,7 @@ DialplanTab::DialplanTab(Tfrm *frm)
     ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
                                           QStringLiteral("Подсветка синтаксиса"), true);
 
-    Panel2 = named(new QFrame(this), "Panel2");
-    Panel2->setFixedWidth(65);
-    Panel2->setAutoFillBackground(true);
-    QPalette strip = Panel2->palette();
-    strip.setColor(QPalette::Window, QColor(83, 83, 255));
-    Panel2->setPalette(strip);
-    auto *stripPicture = named(new QLabel(Panel2), "Image4");
-    stripPicture->setPixmap(Icons::pixmap(Icons::Dialplan, 48));
-    auto *stripLayout = new QVBoxLayout(Panel2);
-    stripLayout->addWidget(stripPicture, 0, Qt::AlignHCenter | Qt::AlignTop);
-    stripLayout->addStretch();
+    Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
     pnl_memo = named(new QWidget(this), "pnl_memo");
     ExtMemo = named(new DialplanEditor(pnl_memo), "ExtMemo");
