@@ -43,6 +43,7 @@ LabeledEdit::LabeledEdit(const char *name, const QString &caption, QWidget *pare
 
 #include <QAction>
 #include <QFrame>
+#include <QLayout>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,7 +57,7 @@ QToolButton *addToolButton(QToolBar *bar, const char *name, const QIcon &icon, c
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(icon);
     button->setIconSize(QSize(32, 32));
-    button->setFixedSize(36, 36);
+    button->setFixedSize(35, 35);
     button->setAutoRaise(true);
     button->setCheckable(checkable);
     button->setToolTip(hint);
@@ -79,6 +80,8 @@ QToolBar *makeToolBar(const char *name, QWidget *parent)
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->layout()->setSpacing(1);
     return bar;
 }
 
