@@ -174,10 +174,11 @@ void TestAmiConsole::commandLine()
 
     m_tab->ToolButton19->click();
     QVERIFY(!m_tab->AMIPanel->isHidden());
-    QLineEdit *line = m_tab->AMICommand->lineEdit();
+    // Keys go where a user's keys go: to the combo box, which has the focus.
+    QComboBox *line = m_tab->AMICommand;
     QTest::keyClicks(line, QStringLiteral("core show version"));
     QTest::keyClick(line, Qt::Key_Return);
-    QCOMPARE(line->text(), QString());
+    QCOMPARE(line->currentText(), QString());
     QTest::keyClick(line, Qt::Key_Return); // empty: "Command: " with nothing after it
     QTRY_COMPARE(server.messages().size(), 3);
 
@@ -195,7 +196,7 @@ void TestAmiConsole::commandLine()
     QVERIFY(m_tab->ToolButton19->isChecked());
     QTest::keyClicks(line, QStringLiteral("sip show peers"));
     QTest::keyClick(line, Qt::Key_Return);
-    QCOMPARE(line->text(), QString());
+    QCOMPARE(line->currentText(), QString());
     QTRY_COMPARE(server.closedCount(), 1);
     QVERIFY(!server.received().contains("sip show peers"));
 }

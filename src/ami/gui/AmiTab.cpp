@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -97,9 +96,9 @@ void AmiTab::buildCommandPanel()
     AMICommand->setGeometry(5, 20, 600, 26);
     Label4->setBuddy(AMICommand);
     AMIPanel->hide();
-    // Enter is taken before the line edit sees it: the combo box hands an
-    // Enter the line edit ignored back to it, which would send twice.
-    AMICommand->lineEdit()->installEventFilter(this);
+    // Enter is taken where keys arrive: the combo box has the focus and passes
+    // the other keys on to its line edit.
+    AMICommand->installEventFilter(this);
 }
 
 void AmiTab::connectSession()
@@ -195,7 +194,7 @@ void AmiTab::ToolButton22Click()
 
 bool AmiTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == AMICommand->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == AMICommand && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             AMICommandEnter();
