@@ -155,7 +155,7 @@ void AmiSession::onChallenge(const QByteArray &challenge)
 void AmiSession::onChallengeTimeout()
 {
     if (m_awaitingChallenge)
-        lose(QStringLiteral("сервер не прислал ключ для входа (Challenge) за %1 с").arg(m_challengeTimer.interval() / 1000));
+        lose(QStringLiteral("сервер не ответил на запрос Challenge за %1 с").arg(m_challengeTimer.interval() / 1000));
 }
 
 void AmiSession::onSocketError(QAbstractSocket::SocketError error)

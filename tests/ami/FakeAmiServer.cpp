@@ -25,6 +25,13 @@ FakeAmiServer::FakeAmiServer(QObject *parent)
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+quint16 FakeAmiServer::unusedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 FakeAmiServer::~FakeAmiServer()
 {
     // The server's sockets outlive this object's members; keep them from calling back.

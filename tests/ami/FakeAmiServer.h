@@ -28,6 +28,8 @@ public:
     ~FakeAmiServer() override;
 
     quint16 port() const { return m_server.serverPort(); }
+    // A port on 127.0.0.1 where nobody listens (it was free a moment ago).
+    static quint16 unusedPort();
     void setCut(Cut cut) { m_cut = cut; }
     void setAnswerChallenge(bool answer) { m_answerChallenge = answer; }
     void setFailDelayMs(int ms) { m_failDelayMs = ms; }

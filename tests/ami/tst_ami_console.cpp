@@ -80,6 +80,9 @@ private slots:
     void settingsButtonOpensDialog();
 
 private:
+    // Confirms the settings for this server and logs in with the connect button.
+    void logIn(FakeAmiServer &server);
+
     // One current directory, message log and window for each test.
     std::unique_ptr<WorkDir> m_dir;
     std::unique_ptr<MessageLog> m_log;
@@ -100,6 +103,13 @@ void TestAmiConsole::cleanup()
     m_frm.reset();
     m_log.reset();
     m_dir.reset();
+}
+
+void TestAmiConsole::logIn(FakeAmiServer &server)
+{
+    configure(*m_frm, QString::number(server.port()));
+    m_tab->ToolButton1->click();
+    QTRY_COMPARE(m_frm->statusText(1), kLoggedIn);
 }
 
 void TestAmiConsole::connectWithoutSettingsWarns()
@@ -168,9 +178,7 @@ void TestAmiConsole::sessionFromLoginToLogoff()
 void TestAmiConsole::commandLine()
 {
     FakeAmiServer server;
-    configure(*m_frm, QString::number(server.port()));
-    m_tab->ToolButton1->click();
-    QTRY_COMPARE(m_frm->statusText(1), kLoggedIn);
+    logIn(server);
 
     m_tab->ToolButton19->click();
     QVERIFY(!m_tab->AMIPanel->isHidden());
@@ -220,20 +228,15 @@ void TestAmiConsole::failedLogin()
 
 void TestAmiConsole::silentConnectFailureUntilReleased_data()
 {
-    QTest::addColumn<bool>("letterInPort");
-    QTest::newRow("port with a letter") << true;
-    QTest::newRow("nobody listens") << false;
+    QTest::addColumn<QString>("port");
+    QTest::newRow("port with a letter") << QStringLiteral("50a8");
+    QTest::newRow("nobody listens") << QString::number(FakeAmiServer::unusedPort());
 }
 
 void TestAmiConsole::silentConnectFailureUntilReleased()
 {
-    QFETCH(bool, letterInPort);
-    quint16 closedPort = 0;
-    {
-        FakeAmiServer gone;
-        closedPort = gone.port();
-    }
-    configure(*m_frm, letterInPort ? QStringLiteral("50a8") : QString::number(closedPort));
+    QFETCH(QString, port);
+    configure(*m_frm, port);
     m_frm->setStatusText(1, QStringLiteral("stale"));
 
     m_tab->ToolButton1->click();
@@ -253,9 +256,7 @@ void TestAmiConsole::silentConnectFailureUntilReleased()
 void TestAmiConsole::exchangeClosingResetsConsole()
 {
     FakeAmiServer server;
-    configure(*m_frm, QString::number(server.port()));
-    m_tab->ToolButton1->click();
-    QTRY_COMPARE(m_frm->statusText(1), kLoggedIn);
+    logIn(server);
 
     server.closeClients();
     QTRY_VERIFY(!m_tab->ToolButton1->isChecked());
@@ -276,9 +277,7 @@ void TestAmiConsole::exchangeClosingResetsConsole()
 void TestAmiConsole::sessionResetClosesWithoutTouchingControls()
 {
     FakeAmiServer server;
-    configure(*m_frm, QString::number(server.port()));
-    m_tab->ToolButton1->click();
-    QTRY_COMPARE(m_frm->statusText(1), kLoggedIn);
+    logIn(server);
     const QStringList before = terminalLines(m_tab);
 
     m_frm->ResetSession();

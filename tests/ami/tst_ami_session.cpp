@@ -18,13 +18,28 @@ AmiSettings settingsFor(const FakeAmiServer &server, const QByteArray &password 
     return {"127.0.0.1", QByteArray::number(server.port()), FakeAmiServer::kUser, password};
 }
 
-QList<QByteArray> allLines(const QSignalSpy &spy)
-{
-    QList<QByteArray> lines;
-    for (const QList<QVariant> &call : spy)
-        lines += call.at(0).value<QList<QByteArray>>();
-    return lines;
-}
+// A session and the server it talks to, with the session's signals recorded.
+struct Link {
+    FakeAmiServer server;
+    AmiSession session;
+    QSignalSpy lines{&session, &AmiSession::linesReceived};
+    QSignalSpy accepted{&session, &AmiSession::loginAccepted};
+    QSignalSpy failed{&session, &AmiSession::loginFailed};
+    QSignalSpy lost{&session, &AmiSession::connectionLost};
+
+    bool login(bool md5 = false, const QByteArray &password = FakeAmiServer::kSecret)
+    {
+        return session.AmiLogin(settingsFor(server, password), md5);
+    }
+    // Every line the session has handed out so far, in order.
+    QList<QByteArray> received() const
+    {
+        QList<QByteArray> all;
+        for (const QList<QVariant> &call : lines)
+            all += call.at(0).value<QList<QByteArray>>();
+        return all;
+    }
+};
 
 const QByteArray kBanner = "Asterisk Call Manager/9.0.0";
 
@@ -146,108 +161,91 @@ void TestAmiSession::classify()
 
 void TestAmiSession::plainLoginBytes()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
+    Link link;
+    QVERIFY(link.login());
+    QTRY_COMPARE(link.accepted.count(), 1);
 
-    QVERIFY(session.AmiLogin(settingsFor(server), false));
-    QTRY_COMPARE(accepted.count(), 1);
-
-    QCOMPARE(server.messages(), QList<QByteArray>{"Action: login\r\nUsername: admin\r\nSecret: s3cret\r\n\r\n"});
-    QCOMPARE(server.received(), server.messages().constFirst());
-    const QList<QByteArray> got = allLines(lines);
+    QCOMPARE(link.server.messages(), QList<QByteArray>{"Action: login\r\nUsername: admin\r\nSecret: s3cret\r\n\r\n"});
+    QCOMPARE(link.server.received(), link.server.messages().constFirst());
+    const QList<QByteArray> got = link.received();
     QCOMPARE(got.constFirst(), kBanner);
     QVERIFY(got.contains("Message: Authentication accepted"));
     QVERIFY(got.contains("Event: FullyBooted"));
-    QVERIFY(session.isConnected());
+    QVERIFY(link.session.isConnected());
 }
 
 void TestAmiSession::md5LoginSendsKeyWhenChallengeArrives()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
+    Link link;
+    QVERIFY(link.login(true));
+    QTRY_COMPARE(link.accepted.count(), 1);
 
-    QVERIFY(session.AmiLogin(settingsFor(server), true));
-    QTRY_COMPARE(accepted.count(), 1);
-
+    const AmiSession &session = link.session;
     QCOMPARE(session.AmiChallenge(), QByteArray(FakeAmiServer::kChallenge));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(QString::fromLatin1(session.AmiKey())).hasMatch());
     const QList<QByteArray> expected{"Action: Challenge\r\nAuthType: md5\r\n\r\n",
                                      "Action: login\r\nAuthType: MD5\r\nUsername: admin\r\nKey: " + session.AmiKey()
                                          + "\r\n\r\n"};
-    QCOMPARE(server.messages(), expected);
-    QCOMPARE(server.received(), expected.join());
-    QVERIFY(!allLines(lines).contains("Message: Missing action in request"));
+    QCOMPARE(link.server.messages(), expected);
+    QCOMPARE(link.server.received(), expected.join());
+    QVERIFY(!link.received().contains("Message: Missing action in request"));
 }
 
 void TestAmiSession::commandsCarryIdsOfTheirRange()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
-    session.AmiLogin(settingsFor(server), false);
-    QTRY_COMPARE(accepted.count(), 1);
+    Link link;
+    link.login();
+    QTRY_COMPARE(link.accepted.count(), 1);
 
     // Twenty of each: a typed command drawing from the reload range would
     // show an id of 10000 or more almost surely.
     const int rounds = 20;
     for (int i = 0; i < rounds; ++i) {
-        session.AmiSendCommand("sip reload", AmiSession::kReloadIdRange);
-        session.AmiSendCommand("core show version", AmiSession::kTypedIdRange);
+        link.session.AmiSendCommand("sip reload", AmiSession::kReloadIdRange);
+        link.session.AmiSendCommand("core show version", AmiSession::kTypedIdRange);
     }
-    QTRY_COMPARE(server.messages().size(), 1 + 2 * rounds);
+    const QList<QByteArray> &messages = link.server.messages();
+    QTRY_COMPARE(messages.size(), 1 + 2 * rounds);
 
     const QRegularExpression form(
         QStringLiteral("^Action: Command\r\nCommand: (sip reload|core show version)\r\nActionID: (0|[1-9][0-9]*)\r\n\r\n$"));
-    for (int i = 1; i < server.messages().size(); ++i) {
-        const QRegularExpressionMatch m = form.match(QString::fromLatin1(server.messages()[i]));
-        QVERIFY2(m.hasMatch(), server.messages()[i].constData());
+    for (int i = 1; i < messages.size(); ++i) {
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(messages[i]));
+        QVERIFY2(m.hasMatch(), messages[i].constData());
         const int range = m.captured(1) == QLatin1String("sip reload") ? 100000 : 10000;
         QVERIFY(m.captured(2).toInt() < range);
     }
-    QTRY_VERIFY(allLines(lines).contains("Output: ran core show version"));
+    QTRY_VERIFY(link.received().contains("Output: ran core show version"));
 }
 
 void TestAmiSession::logoffSendsAndClosesQuietly()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
-    QSignalSpy lost(&session, &AmiSession::connectionLost);
-    session.AmiLogin(settingsFor(server), false);
-    QTRY_COMPARE(accepted.count(), 1);
+    Link link;
+    link.login();
+    QTRY_COMPARE(link.accepted.count(), 1);
 
-    session.AmiLogoff();
-    QVERIFY(!session.isConnected());
-    QTRY_COMPARE(server.closedCount(), 1);
-    QCOMPARE(server.messages().constLast(), QByteArray("Action: logoff\r\n\r\n"));
-    QVERIFY(!session.AmiSendLine("Action: Ping"));
-    QCOMPARE(lost.count(), 0);
+    link.session.AmiLogoff();
+    QVERIFY(!link.session.isConnected());
+    QTRY_COMPARE(link.server.closedCount(), 1);
+    QCOMPARE(link.server.messages().constLast(), QByteArray("Action: logoff\r\n\r\n"));
+    QVERIFY(!link.session.AmiSendLine("Action: Ping"));
+    QCOMPARE(link.lost.count(), 0);
 
     // Not connected: nothing is written.
-    const QByteArray before = server.received();
-    session.AmiLogoff();
-    QCOMPARE(server.received(), before);
+    const QByteArray before = link.server.received();
+    link.session.AmiLogoff();
+    QCOMPARE(link.server.received(), before);
 }
 
 void TestAmiSession::failedLoginClosesQuietly()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy failed(&session, &AmiSession::loginFailed);
-    QSignalSpy lost(&session, &AmiSession::connectionLost);
-
-    session.AmiLogin(settingsFor(server, "wrong"), false);
-    QTRY_COMPARE(failed.count(), 1); // the server answers after about a second
-    QVERIFY(!session.isConnected());
-    QVERIFY(allLines(lines).contains("Message: Authentication failed"));
-    QTRY_COMPARE(server.closedCount(), 1);
-    QCOMPARE(lost.count(), 0);
+    Link link;
+    link.login(false, "wrong");
+    QTRY_COMPARE(link.failed.count(), 1); // the server answers after about a second
+    QVERIFY(!link.session.isConnected());
+    QVERIFY(link.received().contains("Message: Authentication failed"));
+    QTRY_COMPARE(link.server.closedCount(), 1);
+    QCOMPARE(link.lost.count(), 0);
 }
 
 void TestAmiSession::loginAnswerCutAnywhere_data()
@@ -261,77 +259,60 @@ void TestAmiSession::loginAnswerCutAnywhere_data()
 void TestAmiSession::loginAnswerCutAnywhere()
 {
     QFETCH(FakeAmiServer::Cut, cut);
-    FakeAmiServer server;
-    server.setCut(cut);
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
+    Link link;
+    link.server.setCut(cut);
+    link.login();
+    QTRY_COMPARE(link.accepted.count(), 1);
+    QTRY_VERIFY(link.received().contains("SessionTV: 2024-05-02T10:11:12.000+0300"));
 
-    session.AmiLogin(settingsFor(server), false);
-    QTRY_COMPARE(accepted.count(), 1);
-    QTRY_VERIFY(allLines(lines).contains("SessionTV: 2024-05-02T10:11:12.000+0300"));
-
-    const QList<QByteArray> got = allLines(lines);
+    const QList<QByteArray> got = link.received();
     QCOMPARE(got.mid(0, 4), (QList<QByteArray>{kBanner, "Response: Success", "Message: Authentication accepted", ""}));
     QCOMPARE(got.count("Message: Authentication accepted"), 1);
-    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(link.accepted.count(), 1);
 }
 
 void TestAmiSession::exchangeClosingIsReported()
 {
-    FakeAmiServer server;
-    AmiSession session;
-    QSignalSpy lines(&session, &AmiSession::linesReceived);
-    QSignalSpy accepted(&session, &AmiSession::loginAccepted);
-    QSignalSpy lost(&session, &AmiSession::connectionLost);
-    session.AmiLogin(settingsFor(server), false);
-    QTRY_COMPARE(accepted.count(), 1);
+    Link link;
+    link.login();
+    QTRY_COMPARE(link.accepted.count(), 1);
 
-    server.closeClients("Event: Shutdown\r\nShutdown: Cleanly\r\nRestart: True"); // no line end
-    QTRY_COMPARE(lost.count(), 1);
-    QCOMPARE(lost.constFirst().constFirst().toString(), QStringLiteral("сервер закрыл соединение"));
-    QCOMPARE(allLines(lines).constLast(), QByteArray("Restart: True"));
-    QVERIFY(!session.isConnected());
-    QVERIFY(!session.AmiSendLine("Action: Ping"));
+    link.server.closeClients("Event: Shutdown\r\nShutdown: Cleanly\r\nRestart: True"); // no line end
+    QTRY_COMPARE(link.lost.count(), 1);
+    QCOMPARE(link.lost.constFirst().constFirst().toString(), QStringLiteral("сервер закрыл соединение"));
+    QCOMPARE(link.received().constLast(), QByteArray("Restart: True"));
+    QVERIFY(!link.session.isConnected());
+    QVERIFY(!link.session.AmiSendLine("Action: Ping"));
 }
 
 void TestAmiSession::missingChallengeIsReported()
 {
-    FakeAmiServer server;
-    server.setAnswerChallenge(false);
-    AmiSession session;
-    session.setTimeouts(AmiSession::kDefaultTimeoutMs, 50);
-    QSignalSpy lost(&session, &AmiSession::connectionLost);
-
-    session.AmiLogin(settingsFor(server), true);
-    QTRY_COMPARE(lost.count(), 1);
-    QVERIFY(lost.constFirst().constFirst().toString().contains(QStringLiteral("Challenge")));
-    QVERIFY(!session.isConnected());
-    QTRY_COMPARE(server.closedCount(), 1);
-    QCOMPARE(server.messages().size(), 1); // the request, never a login
+    Link link;
+    link.server.setAnswerChallenge(false);
+    link.session.setTimeouts(AmiSession::kDefaultTimeoutMs, 50);
+    link.login(true);
+    QTRY_COMPARE(link.lost.count(), 1);
+    QVERIFY(link.lost.constFirst().constFirst().toString().contains(QStringLiteral("Challenge")));
+    QVERIFY(!link.session.isConnected());
+    QTRY_COMPARE(link.server.closedCount(), 1);
+    QCOMPARE(link.server.messages().size(), 1); // the request, never a login
 }
 
 void TestAmiSession::connectFailuresAreSilent_data()
 {
-    QTest::addColumn<bool>("closedPort");
-    QTest::newRow("nobody listens") << true;
-    QTest::newRow("port with a letter") << false;
+    QTest::addColumn<QByteArray>("port");
+    QTest::newRow("nobody listens") << QByteArray::number(FakeAmiServer::unusedPort());
+    QTest::newRow("port with a letter") << QByteArray("50a8");
 }
 
 void TestAmiSession::connectFailuresAreSilent()
 {
-    QFETCH(bool, closedPort);
-    quint16 port = 0;
-    {
-        FakeAmiServer gone;
-        port = gone.port();
-    }
+    QFETCH(QByteArray, port);
     AmiSession session;
     QSignalSpy connected(&session, &AmiSession::connected);
     QSignalSpy lost(&session, &AmiSession::connectionLost);
 
-    const AmiSettings settings{"127.0.0.1", closedPort ? QByteArray::number(port) : QByteArray("50a8"), "u", "p"};
-    QCOMPARE(session.AmiLogin(settings, false), closedPort);
+    QCOMPARE(session.AmiLogin({"127.0.0.1", port, "u", "p"}, false), port != "50a8");
     // The refused attempt is over when its socket is gone.
     QTRY_VERIFY(session.findChildren<QTcpSocket *>().isEmpty());
     QCOMPARE(connected.count(), 0);
