@@ -1,25 +1,52 @@
 #include "ami/gui/AmiTab.h"
 
+#include "ami/AmiSession.h"
+#include "ami/gui/AmiTerminal.h"
+#include "ami/gui/Tfrmcfg.h"
 #include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using Widgets::named;
 
+namespace {
+const QByteArray kDialplanReload = "dialplan reload";
+const QByteArray kSipReload = "sip reload";
+const QByteArray kFullReload = "reload";
+} // namespace
+
 AmiTab::AmiTab(Tfrm *frm)
     : QWidget(frm)
     , m_frm(frm)
+    , m_session(new AmiSession(this))
 {
     setObjectName(QStringLiteral("TabSheet2"));
+    buildToolBar();
+    AMITerminal = named(new AmiTerminal(this), "AMITerminal");
+    AMITerminal->setAccessibleName(QStringLiteral("Терминал AMI"));
+    buildCommandPanel();
 
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar2);
+    layout->addWidget(AMITerminal, 1);
+    layout->addWidget(AMIPanel);
+
+    connectSession();
+}
+
+void AmiTab::buildToolBar()
+{
     ToolBar2 = Widgets::makeToolBar("ToolBar2", this);
     ToolButton1 = Widgets::addToolButton(ToolBar2, "ToolButton1", Icons::icon(Icons::AmiDisconnected), {},
                                          QStringLiteral("Подключиться к AMI"), true);
@@ -47,36 +74,152 @@ AmiTab::AmiTab(Tfrm *frm)
     ToolButton22 = Widgets::addToolButton(ToolBar2, "ToolButton22", Icons::icon(Icons::Settings), {},
                                           QStringLiteral("Настройки подключения AMI"));
 
-    AMITerminal = named(new QPlainTextEdit(this), "AMITerminal");
-    AMITerminal->setReadOnly(true);
-    AMITerminal->setFrameShape(QFrame::NoFrame);
-    AMITerminal->setAccessibleName(QStringLiteral("Терминал AMI"));
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(ToolButton19, &QToolButton::clicked, this, [this] { ToolButton19Click(); });
+    connect(ToolButton21, &QToolButton::clicked, this, [this] { ToolButton21Click(); });
+    connect(ToolButton22, &QToolButton::clicked, this, [this] { ToolButton22Click(); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+    connect(MenuItem3, &QAction::triggered, this, [this] { MenuItem3Click(); });
+}
 
+void AmiTab::buildCommandPanel()
+{
     AMIPanel = named(new QWidget(this), "AMIPanel");
     AMIPanel->setFixedHeight(50);
     Label4 = named(new QLabel(QStringLiteral("Введите команду CLI>"), AMIPanel), "Label4");
     Label4->move(5, 2);
     AMICommand = named(new QComboBox(AMIPanel), "AMICommand");
     AMICommand->setEditable(true);
+    // No history: the list stays empty and Enter only sends.
+    AMICommand->setInsertPolicy(QComboBox::NoInsert);
     AMICommand->setGeometry(5, 20, 600, 26);
     Label4->setBuddy(AMICommand);
     AMIPanel->hide();
+    // Enter is taken where keys arrive: the combo box has the focus and passes
+    // the other keys on to its line edit.
+    AMICommand->installEventFilter(this);
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(ToolBar2);
-    layout->addWidget(AMITerminal, 1);
-    layout->addWidget(AMIPanel);
+void AmiTab::connectSession()
+{
+    connect(m_session, &AmiSession::connected, this,
+            [this] { AMITerminal->appendPlainText(QStringLiteral("Авторизация")); });
+    connect(m_session, &AmiSession::linesReceived, AMITerminal, &AmiTerminal::appendLines);
+    connect(m_session, &AmiSession::loginAccepted, this, [this] {
+        m_frm->setStatusText(1, QStringLiteral("Вход выполнен"));
+        showLoggedIn(true);
+    });
+    connect(m_session, &AmiSession::loginFailed, this, [this] {
+        AMITerminal->clear();
+        m_frm->setStatusText(1, QStringLiteral("Вход не выполнен"));
+        showLoggedIn(false);
+    });
+    // The terminal keeps its text here: it shows what led to the loss.
+    connect(m_session, &AmiSession::connectionLost, this, [this](const QString &reason) {
+        showLoggedIn(false);
+        m_frm->setStatusText(1, QString());
+        AMITerminal->appendPlainText(QStringLiteral("Ошибка: ") + reason);
+    });
+}
+
+void AmiTab::showLoggedIn(bool loggedIn)
+{
+    ToolButton1->setChecked(loggedIn);
+    ToolButton1->setIcon(Icons::icon(loggedIn ? Icons::AmiConnected : Icons::AmiDisconnected));
+    ToolButton19->setEnabled(loggedIn);
+    ToolButton21->setEnabled(loggedIn);
+}
+
+void AmiTab::ToolButton1Click()
+{
+    if (ToolButton1->isChecked())
+        AmiLogin();
+    else
+        AmiLogoff();
+}
+
+void AmiTab::AmiLogin()
+{
+    const AmiSettings &settings = m_frm->frmcfg->settings();
+    if (!settings.isComplete()) {
+        MessageBox::warning(this, QStringLiteral("Вы не указали все необходимые параметры!"));
+        ToolButton1->setChecked(false);
+        return;
+    }
+    // A port that is not a number ends the attempt without a word; the button
+    // stays down until the user releases it.
+    m_session->AmiLogin(settings, m_frm->frmcfg->AmiMd5());
+}
+
+void AmiTab::AmiLogoff()
+{
+    m_session->AmiLogoff();
+    AMITerminal->clear();
+    showLoggedIn(false);
+    m_frm->setStatusText(1, QString());
+}
+
+void AmiTab::ToolButton19Click()
+{
+    AMIPanel->setVisible(ToolButton19->isChecked());
+    if (AMIPanel->isVisible())
+        AMICommand->setFocus();
+}
+
+void AmiTab::ToolButton21Click()
+{
+    m_session->AmiSendCommand(kFullReload, AmiSession::kReloadIdRange);
+}
+
+void AmiTab::MenuItem1Click()
+{
+    m_session->AmiSendCommand(kDialplanReload, AmiSession::kReloadIdRange);
+}
+
+void AmiTab::MenuItem2Click()
+{
+    m_session->AmiSendCommand(kSipReload, AmiSession::kReloadIdRange);
+}
+
+void AmiTab::MenuItem3Click()
+{
+    m_session->AmiSendCommand(kFullReload, AmiSession::kReloadIdRange);
+}
+
+void AmiTab::ToolButton22Click()
+{
+    m_frm->frmcfg->exec();
+}
+
+bool AmiTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == AMICommand && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            AMICommandEnter();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AmiTab::AMICommandEnter()
+{
+    // Sent as typed, also when empty; without a connection nothing goes out,
+    // but the line is emptied all the same.
+    m_session->AmiSendCommand(AMICommand->currentText().toUtf8(), AmiSession::kTypedIdRange);
+    AMICommand->clearEditText();
 }
 
 void AmiTab::closeConnection()
 {
+    m_session->closeConnection();
 }
 
 bool AmiTab::isConnected() const
 {
-    return false;
+    return m_session->isConnected();
 }
 
 void AmiTab::applyLayout(int W, int H)

@@ -2,16 +2,19 @@
 
 #include <QWidget>
 
+class AmiSession;
+class AmiTerminal;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QAction;
-class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 class Tfrm;
 
-// The "Asterisk AMI" tab: the manager-interface console.
+// The "Asterisk AMI" tab: the manager-interface console. Its controls are the
+// only record of the login state: the connect button's position and picture,
+// the enabled reload and command-line buttons, status panel 1.
 class AmiTab : public QWidget
 {
     Q_OBJECT
@@ -23,13 +26,29 @@ public:
     void closeConnection();
     bool isConnected() const;
     void applyLayout(int W, int H);
+    AmiSession *session() const { return m_session; }
+
+    // Handlers of the tab's controls.
+    void ToolButton1Click();
+    void ToolButton19Click();
+    void ToolButton21Click();
+    void ToolButton22Click();
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void MenuItem3Click();
+    void AMICommandEnter();
+
+    // Checks the settings and starts the login; the result arrives later.
+    void AmiLogin();
+    // Sends the logoff if connected and resets the console either way.
+    void AmiLogoff();
 
     QToolBar *ToolBar2;
     QToolButton *ToolButton1;
     QToolButton *ToolButton19;
     QToolButton *ToolButton21;
     QToolButton *ToolButton22;
-    QPlainTextEdit *AMITerminal;
+    AmiTerminal *AMITerminal;
     QWidget *AMIPanel;
     QLabel *Label4;
     QComboBox *AMICommand;
@@ -38,6 +57,16 @@ public:
     QAction *MenuItem2;
     QAction *MenuItem3;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildToolBar();
+    void buildCommandPanel();
+    void connectSession();
+    // The connect button's position and picture and the two buttons that need a login.
+    void showLoggedIn(bool loggedIn);
+
     Tfrm *m_frm;
+    AmiSession *m_session;
 };

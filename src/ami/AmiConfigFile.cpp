@@ -1,0 +1,28 @@
+#include "ami/AmiConfigFile.h"
+
+#include "ami/AmiSettings.h"
+
+namespace AmiConfigFile {
+
+Values parse(const QList<QByteArray> &lines)
+{
+    Values values;
+    for (QByteArray line : lines) {
+        line.replace(' ', QByteArray());
+        const QByteArray value = line.mid(line.indexOf('=') + 1);
+        if (line.startsWith("host="))
+            values.host = AmiText::cut(value);
+        else if (line.startsWith("port="))
+            values.port = AmiText::cut(value);
+        else if (line.startsWith("md5="))
+            values.md5 = value == "on";
+    }
+    return values;
+}
+
+QList<QByteArray> serialize(const QByteArray &host, const QByteArray &port, bool md5)
+{
+    return {"host = " + host, "port = " + port, md5 ? QByteArray("md5 = on") : QByteArray("md5 = off")};
+}
+
+} // namespace AmiConfigFile
