@@ -69,6 +69,7 @@ void AmiTab::buildToolBar()
     ToolButton21->setText(QStringLiteral("Перегрузить Asterisk"));
     ToolButton21->setMenu(ReloadPop);
     ToolButton21->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolButton21->setFixedWidth(50); // room for the menu arrow
     ToolButton21->setEnabled(false);
     Widgets::addSeparator(ToolBar2, "ToolButton8");
     ToolButton22 = Widgets::addToolButton(ToolBar2, "ToolButton22", Icons::icon(Icons::Settings), {},
