@@ -213,16 +213,22 @@ void TestMainWindow::statusPanelFollowsWidth()
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
 }
 
+static void selectFtpMode(ConfigTab *tab, const QString &port)
+{
+    tab->RadioButton1->setChecked(true);
+    tab->LabeledEdit3->setText(QStringLiteral("pbx"));
+    tab->LabeledEdit4->setText(port);
+    tab->LabeledEdit7->setText(QStringLiteral("sip.conf"));
+    tab->LabeledEdit8->setText(QStringLiteral("extensions.conf"));
+}
+
 void TestMainWindow::settingsCheckHighlightsEmptyFields()
 {
     Fixture::writeStandardDir();
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
     ConfigTab *tab = frm.configTab;
-    tab->RadioButton1->setChecked(true);
-    tab->LabeledEdit3->setText(QStringLiteral("pbx"));
-    tab->LabeledEdit7->setText(QStringLiteral("sip.conf"));
-    tab->LabeledEdit8->setText(QStringLiteral("extensions.conf"));
+    selectFtpMode(tab, QString());
 
     tab->Button2->click();
     QCOMPARE(m_messages->texts().last(), QStringLiteral("Введите необходимые параметры программы!"));
@@ -249,11 +255,7 @@ void TestMainWindow::settingsSaveWritesSelectedMode()
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
     ConfigTab *tab = frm.configTab;
-    tab->RadioButton1->setChecked(true);
-    tab->LabeledEdit3->setText(QStringLiteral("pbx"));
-    tab->LabeledEdit4->setText(QStringLiteral("21"));
-    tab->LabeledEdit7->setText(QStringLiteral("sip.conf"));
-    tab->LabeledEdit8->setText(QStringLiteral("extensions.conf"));
+    selectFtpMode(tab, QStringLiteral("21"));
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
              QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\n"
