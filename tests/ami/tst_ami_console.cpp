@@ -8,7 +8,7 @@
 #include "ami/gui/Tfrmcfg.h"
 #include "app/gui/Icons.h"
 #include "app/gui/Tfrm.h"
-#include "support/TestSupport.h"
+#include "support/MainWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,7 @@ const QString kLoggedIn = QStringLiteral("Вход выполнен");
 
 } // namespace
 
-class TestAmiConsole : public QObject
+class TestAmiConsole : public WindowTestCase
 {
     Q_OBJECT
 
@@ -83,17 +83,14 @@ private:
     // Confirms the settings for this server and logs in with the connect button.
     void logIn(FakeAmiServer &server);
 
-    // One current directory, message log and window for each test.
-    std::unique_ptr<WorkDir> m_dir;
-    std::unique_ptr<MessageLog> m_log;
+    // A window of its own for each test, in the base's fresh directory.
     std::unique_ptr<Tfrm> m_frm;
     AmiTab *m_tab = nullptr;
 };
 
 void TestAmiConsole::init()
 {
-    m_dir = std::make_unique<WorkDir>();
-    m_log = std::make_unique<MessageLog>();
+    WindowTestCase::init();
     m_frm = std::make_unique<Tfrm>();
     m_tab = m_frm->amiTab;
 }
@@ -101,8 +98,7 @@ void TestAmiConsole::init()
 void TestAmiConsole::cleanup()
 {
     m_frm.reset();
-    m_log.reset();
-    m_dir.reset();
+    WindowTestCase::cleanup();
 }
 
 void TestAmiConsole::logIn(FakeAmiServer &server)
@@ -117,8 +113,8 @@ void TestAmiConsole::connectWithoutSettingsWarns()
     FakeAmiServer server;
     m_tab->ToolButton1->click();
 
-    QCOMPARE(m_log->texts(), QStringList{QStringLiteral("Вы не указали все необходимые параметры!")});
-    QCOMPARE(m_log->entries().constFirst().kind, MessageBox::Warning);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Вы не указали все необходимые параметры!")});
+    QCOMPARE(m_messages->entries().constFirst().kind, MessageBox::Warning);
     verifyLoggedOut(m_tab);
     QVERIFY(terminalLines(m_tab).isEmpty());
 }
@@ -172,7 +168,7 @@ void TestAmiConsole::sessionFromLoginToLogoff()
     verifyLoggedOut(m_tab);
     QVERIFY(terminalLines(m_tab).isEmpty());
     QCOMPARE(m_frm->statusText(1), QString());
-    QCOMPARE(m_log->count(), 0);
+    QCOMPARE(m_messages->count(), 0);
 }
 
 void TestAmiConsole::commandLine()
@@ -244,13 +240,13 @@ void TestAmiConsole::silentConnectFailureUntilReleased()
     QTRY_VERIFY(m_tab->session()->findChildren<QTcpSocket *>().isEmpty());
     QVERIFY(m_tab->ToolButton1->isChecked());
     QVERIFY(terminalLines(m_tab).isEmpty());
-    QCOMPARE(m_log->count(), 0);
+    QCOMPARE(m_messages->count(), 0);
 
     // Releasing it runs the logoff: nothing to send, the console is reset.
     m_tab->ToolButton1->click();
     verifyLoggedOut(m_tab);
     QCOMPARE(m_frm->statusText(1), QString());
-    QCOMPARE(m_log->count(), 0);
+    QCOMPARE(m_messages->count(), 0);
 }
 
 void TestAmiConsole::exchangeClosingResetsConsole()
@@ -264,7 +260,7 @@ void TestAmiConsole::exchangeClosingResetsConsole()
     QCOMPARE(terminalLines(m_tab).constLast(), QStringLiteral("Ошибка: сервер закрыл соединение"));
     QVERIFY(terminalLines(m_tab).contains(QStringLiteral("Message: Authentication accepted")));
     QCOMPARE(m_frm->statusText(1), QString());
-    QCOMPARE(m_log->count(), 0);
+    QCOMPARE(m_messages->count(), 0);
 
     // A new login is judged by its own answer, not by the old lines.
     server.setFailDelayMs(50);

@@ -64,9 +64,11 @@ void Tfrm::LoadDataFiles()
     }
 
     if (s.NumberCount > 0) {
-        peersTab->selectRow(0);
-        peersTab->ShowPeer(s.NumberList.isEmpty() ? peersTab->lBox1->item(0)->text().toLatin1()
-                                                  : s.NumberList.constFirst());
+        // The list may already be empty (a session reset keeps the count).
+        if (const QListWidgetItem *first = peersTab->lBox1->item(0)) {
+            peersTab->selectRow(0);
+            peersTab->ShowPeer(first->text().toLatin1());
+        }
         for (QWidget *w : std::initializer_list<QWidget *>{
                  peersTab->ToolButton2, peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6,
                  peersTab->ToolButton7, peersTab->ToolButton18, peersTab->ToolButton25, peersTab->ComboBox1})
