@@ -19,6 +19,8 @@ MessageLog::MessageLog()
 {
     MessageBox::setHandler([this](MessageBox::Kind kind, const QString &text) {
         m_entries.append({kind, text});
+        if (kind == MessageBox::Question)
+            return m_answers.isEmpty() ? MessageBox::Choice0 : m_answers.takeFirst();
         if (kind != MessageBox::Confirmation)
             return MessageBox::Ok;
         return m_answers.isEmpty() ? MessageBox::Yes : m_answers.takeFirst();

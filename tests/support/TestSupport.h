@@ -24,7 +24,8 @@ private:
 };
 
 // Answers every message box instead of a person and keeps what they said.
-// Confirmations are answered from the queue (Yes when it is empty).
+// Confirmations and questions are answered from the queue (Yes, or the first
+// button of a question, when it is empty).
 class MessageLog
 {
 public:

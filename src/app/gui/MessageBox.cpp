@@ -36,7 +36,15 @@ bool MessageBox::confirm(QWidget *parent, const QString &text)
     return show(parent, Confirmation, text) == Yes;
 }
 
-MessageBox::Answer MessageBox::show(QWidget *parent, Kind kind, const QString &text)
+int MessageBox::ask(QWidget *parent, const QString &text, const QStringList &buttons, int escapeIndex)
+{
+    Q_ASSERT(!buttons.isEmpty() && buttons.size() <= 3);
+    const int index = show(parent, Question, text, buttons, escapeIndex) - Choice0;
+    return index >= 0 && index < buttons.size() ? index : escapeIndex;
+}
+
+MessageBox::Answer MessageBox::show(QWidget *parent, Kind kind, const QString &text, const QStringList &buttons,
+                                    int escapeIndex)
 {
     if (handler())
         return handler()(kind, text);
@@ -58,9 +66,25 @@ MessageBox::Answer MessageBox::show(QWidget *parent, Kind kind, const QString &t
         box.setWindowTitle(QStringLiteral("Информация"));
         break;
     case Confirmation:
+    case Question:
         box.setIcon(QMessageBox::Question);
         box.setWindowTitle(QStringLiteral("Подтверждение"));
         break;
+    }
+
+    if (kind == Question) {
+        QList<QPushButton *> pushButtons;
+        for (int i = 0; i < buttons.size(); ++i) {
+            QPushButton *b = box.addButton(buttons.at(i), i == escapeIndex ? QMessageBox::RejectRole
+                                                                           : QMessageBox::AcceptRole);
+            b->setObjectName(QStringLiteral("Choice%1").arg(i));
+            pushButtons.append(b);
+        }
+        box.setDefaultButton(pushButtons.first());
+        box.setEscapeButton(pushButtons.value(escapeIndex));
+        box.exec();
+        const int index = int(pushButtons.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
+        return Answer(Choice0 + (index < 0 ? escapeIndex : index));
     }
 
     if (kind != Confirmation) {

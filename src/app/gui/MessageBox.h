@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,14 +12,20 @@ class QWidget;
 class MessageBox
 {
 public:
-    enum Kind { Warning, Error, Information, Confirmation };
-    enum Answer { Ok, Yes, No };
+    enum Kind { Warning, Error, Information, Confirmation, Question };
+    // Question boxes answer with the index of the pressed button: Choice0 is
+    // the first button, and so on.
+    enum Answer { Ok, Yes, No, Choice0, Choice1, Choice2 };
 
     static void warning(QWidget *parent, const QString &text);
     static void error(QWidget *parent, const QString &text);
     static void information(QWidget *parent, const QString &text);
     // True only when the user answers "Да".
     static bool confirm(QWidget *parent, const QString &text);
+    // A question with buttons of its own ("Сохранить", "Не сохранять", "Отмена").
+    // Returns the index of the pressed button; Escape and the close box give
+    // escapeIndex. At most three buttons.
+    static int ask(QWidget *parent, const QString &text, const QStringList &buttons, int escapeIndex);
 
     // Test seam: while a handler is set no box is shown; the handler gets each
     // box's kind and text and gives the answer. An empty handler restores the
@@ -27,5 +34,6 @@ public:
     static void setHandler(Handler handler);
 
 private:
-    static Answer show(QWidget *parent, Kind kind, const QString &text);
+    static Answer show(QWidget *parent, Kind kind, const QString &text, const QStringList &buttons = {},
+                       int escapeIndex = 0);
 };

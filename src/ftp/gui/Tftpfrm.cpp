@@ -10,3 +10,9 @@ bool Tftpfrm::FtpDownload(const QString &name)
     Q_UNUSED(name);
     return false;
 }
+
+void Tftpfrm::FtpUpload(const QString &name, const QString &remoteName)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(remoteName);
+}
