@@ -6,6 +6,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqscintilla2-qt6-dev qt6-translations-l10n
+  # template passwords are kept encrypted with a per-user key
+  libsodium-dev
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
   # FTP servers the tests start on 127.0.0.1

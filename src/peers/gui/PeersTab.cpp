@@ -211,13 +211,13 @@ bool PeersTab::LoadNumberList()
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
-    QList<QByteArray> lines;
-    if (!TextFile::readLines(s.SipFileName, &lines)) {
+    PeerBase::ParsedBase base;
+    if (!PeerBase::readBase(s.SipFileName, &base)) {
         MessageBox::error(m_frm, QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName);
         return false;
     }
 
-    const QList<QByteArray> numbers = PeerBase::numbersIn(lines);
+    const QList<QByteArray> numbers = base.numbers();
     QStringList items;
     items.reserve(numbers.size());
     for (const QByteArray &number : numbers)
@@ -238,13 +238,13 @@ void PeersTab::ShowPeer(const QByteArray &number)
     AppState &s = state();
     s.PeerText.clear();
 
-    QList<QByteArray> lines;
-    if (!TextFile::readLines(s.SipFileName, &lines)) {
+    PeerBase::ParsedBase base;
+    if (!PeerBase::readBase(s.SipFileName, &base)) {
         MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + s.SipFileName);
         return;
     }
 
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, number);
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(base, number);
     s.PeerText = peer.peerText;
     for (const QByteArray &context : peer.contexts)
         ShowPeerContext(context);
