@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +40,15 @@ PeersTab::PeersTab(Tfrm *frm)
     layout->setSpacing(4);
     layout->addWidget(pnl1);
     layout->addWidget(GroupBox1, 1);
+
+    // The user's own actions only: the program's changes of these controls run no handler.
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(Memo1->document(), &QTextDocument::modificationChanged, this, [this] { Memo1Change(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 }
 
 AppState &PeersTab::state()
@@ -217,6 +227,8 @@ bool PeersTab::LoadNumberList()
         return false;
     }
 
+    s.SipEncoding = DisplayText::detect(base.data());
+
     const QList<QByteArray> numbers = base.numbers();
     QStringList items;
     items.reserve(numbers.size());
@@ -234,6 +246,11 @@ bool PeersTab::LoadNumberList()
 
 void PeersTab::ShowPeer(const QByteArray &number)
 {
+    // Unapplied changes in the editor are not thrown away unasked.
+    if (!settleUnappliedEdit()) {
+        reselectEditedNumber();
+        return;
+    }
     m_frm->UpdateStatusBar();
     AppState &s = state();
     s.PeerText.clear();
@@ -244,15 +261,16 @@ void PeersTab::ShowPeer(const QByteArray &number)
         return;
     }
 
+    s.SipEncoding = DisplayText::detect(base.data());
+
     const PeerBase::PeerSections peer = PeerBase::collectPeer(base, number);
     s.PeerText = peer.peerText;
+    m_shownNumber = number;
     for (const QByteArray &context : peer.contexts)
         ShowPeerContext(context);
 
-    if (CheckBox1->isChecked()) {
-        const QByteArray joined = s.PeerText.join('\n');
-        Memo1->setPlainText(DisplayText::decode(joined));
-    }
+    if (CheckBox1->isChecked())
+        fillEditor();
 }
 
 bool PeersTab::ShowPeerContext(const QByteArray &name)
