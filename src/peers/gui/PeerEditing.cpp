@@ -160,7 +160,7 @@ bool PeersTab::applyEditedText()
 
 bool PeersTab::settleUnappliedEdit()
 {
-    if (!CheckBox1->isChecked() || !Memo1->document()->isModified() || m_editorNumber.isEmpty())
+    if (!Memo1->document()->isModified() || m_editorNumber.isEmpty())
         return true;
     const int answer = MessageBox::ask(m_frm,
                                        QStringLiteral("Текст номера ") + QString::fromLatin1(m_editorNumber)
