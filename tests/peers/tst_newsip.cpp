@@ -229,8 +229,11 @@ void TestNewSip::templateMode()
     QVERIFY(dlg->gb_shablon->x() >= Tfrm_newsip::kNarrowWidth);
     dlg->shtamp_btn->click();
     QVERIFY(dlg->templateMode());
-    QCOMPARE(dlg->width(), Tfrm_newsip::kWideWidth);
-    QVERIFY(dlg->gb_shablon->geometry().right() < Tfrm_newsip::kWideWidth);
+    QCOMPARE(dlg->width(), dlg->wideWidth());
+    QVERIFY(dlg->wideWidth() >= Tfrm_newsip::kWideWidth);
+    QVERIFY(dlg->gb_shablon->geometry().right() < dlg->wideWidth());
+    for (QCheckBox *check : {dlg->chk_s1, dlg->chk_s2, dlg->chk_s3, dlg->chk_s4, dlg->chk_s5})
+        QVERIFY(check->width() >= check->sizeHint().width()); // captions not cut
     QVERIFY(!dlg->save_shablon->isEnabled());
     dlg->chk_s4->setChecked(true);
     QVERIFY(dlg->save_shablon->isEnabled());

@@ -18,6 +18,19 @@ using Widgets::named;
 namespace {
 constexpr int kHeight = 436;
 
+// A drop-down list without free text shows its button colour, not its base.
+void paint(QWidget *field, const QColor &color)
+{
+    Widgets::setFieldColor(field, color);
+    const auto *combo = qobject_cast<QComboBox *>(field);
+    if (combo && !combo->isEditable()) {
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Active, QPalette::Button, color);
+        palette.setColor(QPalette::Inactive, QPalette::Button, color);
+        field->setPalette(palette);
+    }
+}
+
 QLineEdit *addEdit(const char *name, const QString &caption, int y, QWidget *parent)
 {
     auto *box = new LabeledEdit(name, caption, parent);
@@ -78,13 +91,13 @@ void Tfrm_newsip::buildFields()
     btn2->setGeometry(276, 394, 96, 30);
 
     for (QWidget *field : std::initializer_list<QWidget *>{lbe1, lbe2, lbe3, lbe4, Cbox, cbox1})
-        Widgets::setFieldColor(field, Qt::white);
+        paint(field, Qt::white);
     // A field painted as missing turns white again at its next change.
     connect(lbe1, &QLineEdit::textChanged, this, [this] { lbe1Change(); });
     for (QLineEdit *field : {lbe2, lbe3, lbe4})
-        connect(field, &QLineEdit::textChanged, field, [field] { Widgets::setFieldColor(field, Qt::white); });
-    connect(Cbox, &QComboBox::currentIndexChanged, Cbox, [this] { Widgets::setFieldColor(Cbox, Qt::white); });
-    connect(cbox1, &QComboBox::editTextChanged, cbox1, [this] { Widgets::setFieldColor(cbox1, Qt::white); });
+        connect(field, &QLineEdit::textChanged, field, [field] { paint(field, Qt::white); });
+    connect(Cbox, &QComboBox::currentIndexChanged, Cbox, [this] { paint(Cbox, Qt::white); });
+    connect(cbox1, &QComboBox::editTextChanged, cbox1, [this] { paint(cbox1, Qt::white); });
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
     connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
 }
@@ -119,7 +132,7 @@ void Tfrm_newsip::showEvent(QShowEvent *event)
 
 void Tfrm_newsip::FormShow()
 {
-    setFixedSize(templateMode() ? kWideWidth : kNarrowWidth, kHeight);
+    setFixedSize(templateMode() ? m_wideWidth : kNarrowWidth, kHeight);
     if (templateMode()) {
         showTemplate();
     } else {
@@ -133,13 +146,13 @@ void Tfrm_newsip::FormShow()
     }
     // Marks of a check at the last opening are gone.
     for (QWidget *field : std::initializer_list<QWidget *>{lbe1, lbe2, lbe3, lbe4, Cbox, cbox1})
-        Widgets::setFieldColor(field, Qt::white);
+        paint(field, Qt::white);
     lbe1->setFocus();
 }
 
 void Tfrm_newsip::lbe1Change()
 {
-    Widgets::setFieldColor(lbe1, Qt::white);
+    paint(lbe1, Qt::white);
     if (chk_s2->isChecked())
         lbe2->setText(lbe1->text());
 }
@@ -164,7 +177,7 @@ void Tfrm_newsip::btn1Click()
     };
     for (const auto &[field, text] : fields) {
         if (text.isEmpty()) {
-            Widgets::setFieldColor(field, Widgets::kMissingFieldColor);
+            paint(field, Widgets::kMissingFieldColor);
             complete = false;
         }
     }
@@ -176,7 +189,7 @@ void Tfrm_newsip::btn1Click()
         return;
     // A name the list would not show would be written but never listed.
     if (!PeerBase::isListableNumber(number.toLatin1())) {
-        Widgets::setFieldColor(lbe1, Widgets::kMissingFieldColor);
+        paint(lbe1, Widgets::kMissingFieldColor);
         MessageBox::warning(this, badNumberText());
         return;
     }

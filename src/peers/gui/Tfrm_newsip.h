@@ -22,7 +22,10 @@ public:
     explicit Tfrm_newsip(Tfrm *frm);
 
     static constexpr int kNarrowWidth = 384;
+    // With the template panel: 633, or wider when the desktop's font needs it
+    // for the switches' captions.
     static constexpr int kWideWidth = 633;
+    int wideWidth() const { return m_wideWidth; }
 
     // The items of the context list, copied from the number tab before each opening.
     void setContexts(const QStringList &items);
@@ -83,5 +86,6 @@ private:
     void selectContext(const QString &name);
 
     Tfrm *m_frm;
+    int m_wideWidth = kWideWidth;
     PeerTemplates::PeerTemplate m_template;
 };

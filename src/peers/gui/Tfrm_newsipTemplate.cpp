@@ -29,10 +29,9 @@ QString yesNo(bool on)
 void Tfrm_newsip::buildTemplatePanel()
 {
     gb_shablon = named(new QGroupBox(QStringLiteral(" Правка шаблона "), this), "gb_shablon");
-    gb_shablon->setGeometry(388, 8, 237, 416);
     auto addCheck = [this](const char *name, const QString &caption, int y) {
         auto *check = named(new QCheckBox(caption, gb_shablon), name);
-        check->setGeometry(8, y, 225, 22);
+        check->move(8, y);
         connect(check, &QCheckBox::toggled, this, [this] { UpdateTemplateSaveButton(); });
         return check;
     };
@@ -45,7 +44,7 @@ void Tfrm_newsip::buildTemplatePanel()
     auto addButton = [this](const char *name, const QString &caption, int y) {
         auto *button = named(new QPushButton(caption, gb_shablon), name);
         button->setFlat(true);
-        button->setGeometry(8, y, 221, 30);
+        button->move(8, y);
         button->setAccessibleName(caption.simplified());
         return button;
     };
@@ -53,6 +52,17 @@ void Tfrm_newsip::buildTemplatePanel()
     insert_shablon = addButton("insert_shablon", QStringLiteral("Загрузить  шаблон"), 336);
     close_shablon = addButton("close_shablon", QStringLiteral(" Закрыть   шаблон"), 372);
     save_shablon->setEnabled(false);
+
+    // The panel takes what its captions need, and at least what is left of 633.
+    int inner = kWideWidth - kNarrowWidth - 24;
+    for (QWidget *w : std::initializer_list<QWidget *>{chk_s1, chk_s2, chk_s3, chk_s4, chk_s5})
+        inner = qMax(inner, w->sizeHint().width());
+    for (QWidget *w : std::initializer_list<QWidget *>{chk_s1, chk_s2, chk_s3, chk_s4, chk_s5})
+        w->resize(inner, 22);
+    for (QWidget *w : std::initializer_list<QWidget *>{save_shablon, insert_shablon, close_shablon})
+        w->resize(inner, 30);
+    gb_shablon->setGeometry(kNarrowWidth + 4, 8, inner + 16, 416);
+    m_wideWidth = gb_shablon->geometry().right() + 9;
 
     connect(shtamp_btn, &QPushButton::clicked, this, [this] { shtamp_btnClick(); });
     connect(save_shablon, &QPushButton::clicked, this, [this] { save_shablonClick(); });
@@ -72,7 +82,7 @@ void Tfrm_newsip::shtamp_btnClick()
         setFixedSize(kNarrowWidth, height());
         return;
     }
-    setFixedSize(kWideWidth, height());
+    setFixedSize(m_wideWidth, height());
     UpdateTemplateSaveButton();
 }
 
