@@ -9,11 +9,12 @@ set(CPACK_PACKAGE_VENDOR "Vestaro developers")
 set(CPACK_PACKAGE_CONTACT "Vestaro developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration editor for Asterisk telephone exchanges")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vestaro edits the configuration of an Asterisk exchange instead of editing its files by hand: "
-    "the SIP numbers of sip.conf (list, context changes, new numbers from templates, deletion, "
-    "mass context switch, check and repair, search and export), the dialplan extensions.conf in "
-    "a highlighting editor, both files locally or on the exchange over FTP, and a console for the "
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Vestaro edits the configuration of an Asterisk exchange instead of editing\n"
+    "its files by hand: the SIP numbers of sip.conf (list, context changes, new\n"
+    "numbers from templates, deletion, mass context switch, check and repair,\n"
+    "search and export), the dialplan extensions.conf in a highlighting editor,\n"
+    "both files locally or on the exchange over FTP, and a console for the\n"
     "Asterisk Manager Interface. Its texts are in Russian.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
