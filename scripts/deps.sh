@@ -6,12 +6,16 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqscintilla2-qt6-dev qt6-translations-l10n
+  # the icon files are drawn at build time, the scalable one with QSvgGenerator
+  qt6-svg-dev
   # template passwords are kept encrypted with a per-user key
   libsodium-dev
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
   # FTP servers the tests start on 127.0.0.1
   python3 python3-pyftpdlib vsftpd
+  # the package test: cpack's DEB generator with dpkg-shlibdeps, and the validators
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

@@ -40,7 +40,7 @@ Tfrm::Tfrm(QWidget *parent)
 {
     setObjectName(QStringLiteral("frm"));
     setWindowTitle(QStringLiteral("Программа Vestaro "));
-    setWindowIcon(Icons::icon(Icons::Phone));
+    setWindowIcon(Icons::icon(Icons::App));
     resize(818, 682);
 
     buildLogoPanel();
