@@ -32,21 +32,32 @@ ParsedBase::ParsedBase(QByteArray data)
         m_sections.append(section);
     };
 
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = begin[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        addLine(start, i - start);
-        if (c == '\r' && i + 1 < size && begin[i + 1] == '\n')
-            ++i;
-        else
+    // Lines end at LF, CR LF or a lone CR. memchr finds the LFs, then the CRs
+    // within each; in the usual CR LF file that is one CR right before the LF.
+    auto find = [begin](qsizetype from, qsizetype to, char c) {
+        const void *hit = std::memchr(begin + from, c, size_t(to - from));
+        return hit ? static_cast<const char *>(hit) - begin : to;
+    };
+    qsizetype pos = 0;
+    while (pos < size) {
+        const qsizetype lf = find(pos, size, '\n');
+        qsizetype start = pos;
+        bool crLf = false;
+        for (qsizetype cr = find(start, lf, '\r'); cr < lf; cr = find(start, lf, '\r')) {
+            if (cr + 1 == lf && lf < size) {
+                addLine(start, cr - start);
+                crLf = true;
+                break;
+            }
+            addLine(start, cr - start); // a lone CR
             m_crLfThroughout = false;
-        start = i + 1;
-    }
-    if (start < size) {
-        addLine(start, size - start);
-        m_crLfThroughout = false;
+            start = cr + 1;
+        }
+        if (!crLf && (start < lf || lf < size)) {
+            addLine(start, lf - start); // ended by a lone LF, or the last line without a line end
+            m_crLfThroughout = false;
+        }
+        pos = lf + 1;
     }
     if (!m_sections.isEmpty())
         m_sections.last().end = m_lines.size();
@@ -116,31 +127,37 @@ QList<QByteArray> ParsedBase::numbers() const
 
 QByteArray ParsedBase::render(const LineEdits &edits) const
 {
-    qsizetype total = m_data.size() + 2 * m_lines.size();
+    qsizetype total = 2 * m_lines.size();
+    for (const Span &span : m_lines)
+        total += span.length;
     for (const LineEdit &edit : edits) {
+        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
+            total -= m_lines[i].length + 2;
         for (const QByteArray &l : edit.lines)
             total += l.size() + 2;
     }
-    QByteArray out;
-    out.reserve(total);
-    auto copyLines = [this, &out](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            const QByteArrayView l = line(i);
-            out.append(l.data(), l.size());
-            out.append("\r\n", 2);
-        }
+    QByteArray out(total, Qt::Uninitialized);
+    char *to = out.data();
+    auto put = [&to](const char *from, qsizetype length) {
+        std::memcpy(to, from, size_t(length));
+        to += length;
+        *to++ = '\r';
+        *to++ = '\n';
+    };
+    auto copyLines = [this, &put](qsizetype from, qsizetype until) {
+        for (qsizetype i = from; i < until; ++i)
+            put(m_data.constData() + m_lines[i].start, m_lines[i].length);
     };
     qsizetype next = 0;
     for (const LineEdit &edit : edits) {
         Q_ASSERT(edit.first >= next && edit.first + edit.count <= m_lines.size());
         copyLines(next, edit.first);
-        for (const QByteArray &l : edit.lines) {
-            out.append(l);
-            out.append("\r\n", 2);
-        }
+        for (const QByteArray &l : edit.lines)
+            put(l.constData(), l.size());
         next = edit.first + edit.count;
     }
     copyLines(next, m_lines.size());
+    Q_ASSERT(to == out.constData() + out.size());
     return out;
 }
 

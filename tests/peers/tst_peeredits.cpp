@@ -1,3 +1,4 @@
+#include "app/TextFile.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 
@@ -60,6 +61,7 @@ class TestPeerEdits : public QObject
 private Q_SLOTS:
     void parsedBaseIndex();
     void renderKeepsBytes();
+    void splitsLikeTheTextLayer();
     void changePeerContext_data();
     void changePeerContext();
     void replacePeerSection_data();
@@ -125,6 +127,26 @@ void TestPeerEdits::renderKeepsBytes()
     expected.removeFirst();
     QCOMPARE(base.renderLines(edits), expected);
     QCOMPARE(base.render(edits), crlf(expected));
+}
+
+void TestPeerEdits::splitsLikeTheTextLayer()
+{
+    // Every mix of line ends, the ends of the data included, splits as the text layer splits it.
+    const char alphabet[] = {'a', '[', '\r', '\n'};
+    for (int length = 0; length <= 6; ++length) {
+        int combinations = 1;
+        for (int k = 0; k < length; ++k)
+            combinations *= 4;
+        for (int c = 0; c < combinations; ++c) {
+            QByteArray data;
+            for (int k = 0, rest = c; k < length; ++k, rest /= 4)
+                data += alphabet[rest % 4];
+            const ParsedBase base(data);
+            QCOMPARE(base.lines(), TextFile::splitLines(data));
+            QCOMPARE(base.render(), TextFile::joinCrLf(TextFile::splitLines(data)));
+            QCOMPARE(base.isCrLfThroughout(), base.render() == data);
+        }
+    }
 }
 
 void TestPeerEdits::changePeerContext_data()
