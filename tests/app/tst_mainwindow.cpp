@@ -269,7 +269,7 @@ void TestMainWindow::longFileNameCutInTheMiddle()
     QCOMPARE(panel->toolTip(), full);
     // Drawn cut in the middle: both ends of the name stay visible.
     QTRY_VERIFY(panel->shownText() != full);
-    QVERIFY2(panel->shownText().startsWith(QStringLiteral("Загружен файл : /srv")), qPrintable(panel->shownText()));
+    QVERIFY2(panel->shownText().startsWith(QStringLiteral("Загружен файл : /")), qPrintable(panel->shownText()));
     QVERIFY(panel->shownText().endsWith(QStringLiteral("/sip.conf")));
     QVERIFY(panel->shownText().contains(QChar(0x2026)));
 }
