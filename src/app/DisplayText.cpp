@@ -77,11 +77,6 @@ QString decodeLines(const QList<QByteArray> &lines, Encoding encoding)
     return out;
 }
 
-QString decode(const QByteArray &bytes)
-{
-    return decode(bytes, detect(bytes));
-}
-
 bool encode(const QString &text, Encoding encoding, QByteArray *out, QString *refused)
 {
     auto refuse = [&text, refused](qsizetype i) {

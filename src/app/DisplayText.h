@@ -28,9 +28,6 @@ Encoding detect(const QList<QByteArray> &lines);
 QString decode(const QByteArray &bytes, Encoding encoding);
 // Lines of one file joined by '\n' for a text field.
 QString decodeLines(const QList<QByteArray> &lines, Encoding encoding);
-// For short texts that come with no file (a number, a received line): decoded
-// by their own bytes. Text from a file is decoded with the file's encoding.
-QString decode(const QByteArray &bytes);
 
 // Text typed by the user, as bytes of the file's encoding. False when a
 // character cannot be written in it: *refused is then the first such

@@ -131,7 +131,7 @@ void TestTextFile::displayDecoding()
     QFETCH(bool, utf8);
     const auto encoding = DisplayText::detect(bytes);
     QCOMPARE(encoding == DisplayText::Encoding::Utf8, utf8);
-    QCOMPARE(DisplayText::decode(bytes), text);
+    QCOMPARE(DisplayText::decode(bytes, encoding), text);
     QCOMPARE(DisplayText::detect(TextFile::splitLines(bytes)), encoding);
     QByteArray back;
     QVERIFY(DisplayText::encode(text, encoding, &back));
