@@ -258,7 +258,11 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error)
     // A file we may not write is not replaced, even where the folder would allow it.
     if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
         return fail(errno);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
+    if (!S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("это не обычный файл");
+        return false;
+    }
+    if (st.st_nlink > 1)
         return rewriteInPlace(target, data, error);
 
     int errorNumber = 0;
