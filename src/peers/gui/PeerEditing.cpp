@@ -92,7 +92,7 @@ void PeersTab::fillEditor()
     const bool dropsEdit = Memo1->document()->isModified();
     {
         const QSignalBlocker blocker(Memo1->document());
-        Memo1->setPlainText(DisplayText::decode(s.PeerText.join('\n'), s.SipEncoding));
+        Memo1->setPlainText(DisplayText::decodeLines(s.PeerText, s.SipEncoding));
         Memo1->document()->setModified(false);
     }
     m_editorNumber = m_shownNumber;

@@ -12,8 +12,7 @@ bool readBase(QWidget *parent, const QString &path, PeerBase::ParsedBase *base)
     QString reason;
     if (PeerBase::readBase(path, base, &reason))
         return true;
-    MessageBox::error(parent, QStringLiteral("Не удается прочитать файл ") + BareFileName(path) + QStringLiteral(": ")
-                          + reason);
+    MessageBox::error(parent, TextFile::cannotRead(BareFileName(path), reason));
     return false;
 }
 
@@ -23,29 +22,17 @@ bool writeBase(QWidget *parent, const QString &path, const PeerBase::ParsedBase 
     QString reason;
     if (TextFile::writeAll(path, base.render(edits), &reason))
         return true;
-    MessageBox::error(parent, QStringLiteral("Не удается записать файл ") + BareFileName(path) + QStringLiteral(": ")
-                          + reason);
+    MessageBox::error(parent, TextFile::cannotWrite(BareFileName(path), reason));
     return false;
 }
 
 bool encodeTyped(QWidget *parent, const QString &text, DisplayText::Encoding encoding, const QString &path,
                  QByteArray *out)
 {
-    bool lossless = true;
-    const QByteArray bytes = DisplayText::encode(text, encoding, &lossless);
-    if (lossless) {
-        *out = bytes;
-        return true;
-    }
     QString refused;
-    for (const QChar ch : text) {
-        if (DisplayText::encode(QString(ch), encoding, &lossless), !lossless) {
-            refused = ch;
-            break;
-        }
-    }
-    MessageBox::error(parent, QStringLiteral("Символ «") + refused + QStringLiteral("» нельзя записать в файл ")
-                          + BareFileName(path) + QStringLiteral(": файл в кодировке Windows-1251."));
+    if (DisplayText::encode(text, encoding, out, &refused))
+        return true;
+    MessageBox::error(parent, DisplayText::refusal(refused, encoding, BareFileName(path)));
     return false;
 }
 

@@ -44,7 +44,8 @@ public:
     bool LoadNumberList();
     // Collects the number's sections into PeerText and shows its context.
     void ShowPeer(const QByteArray &number);
-    // Names the context and selects it in ComboBox1 when it exists.
+    // Names the context and selects it in ComboBox1 when it exists; leaves
+    // Button1 disabled either way (the user's pick in ComboBox1 enables it).
     bool ShowPeerContext(const QByteArray &name);
     void lBox1Click();
 
@@ -109,6 +110,9 @@ public:
     QListWidget *ftplogger;
     QPushButton *Button3;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // Replaces the editor's text with PeerText, as the program's own change.
     void fillEditor();
@@ -116,6 +120,8 @@ private:
     // Back to the number whose text the editor holds, without showing it again.
     void reselectEditedNumber();
     bool ftpMode() const;
+    // The number's section has no context line: nothing to select or apply.
+    void showNoContextLine();
     void buildNumberPanel();
     void buildPropertiesPanel();
     AppState &state();
@@ -124,4 +130,5 @@ private:
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled
+    int m_rowBeforePress = -1; // lBox1's current row when the mouse went down
 };

@@ -2,6 +2,7 @@
 // share, kept for the run and saved to or loaded from template files.
 #include "peers/gui/Tfrm_newsip.h"
 
+#include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Widgets.h"
@@ -111,8 +112,7 @@ void Tfrm_newsip::SaveTemplate(const QString &path)
 {
     QString reason;
     if (!PeerTemplates::SaveTemplate(path, m_template, TemplateSecret::defaultKeyPath(), &reason))
-        MessageBox::error(this, QStringLiteral("Невозможно сохранить файл шаблона: ") + path + QStringLiteral(": ")
-                                    + reason);
+        MessageBox::error(this, TextFile::withReason(QStringLiteral("Невозможно сохранить файл шаблона: ") + path, reason));
 }
 
 void Tfrm_newsip::save_shablonClick()
