@@ -210,7 +210,7 @@ void Tfrm::closeEvent(QCloseEvent *event)
 {
     const bool leave = MessageBox::confirm(
         this, QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
-    if (!leave) {
+    if (!leave || !dialplanTab->confirmDiscardChanges()) {
         event->ignore();
         return;
     }
