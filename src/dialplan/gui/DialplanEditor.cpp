@@ -7,7 +7,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QToolTip>
 
@@ -22,6 +24,26 @@ constexpr int kFoldMargin = 3;
 const QColor kChangedColor(252, 233, 0);
 const QColor kSavedColor(0, 176, 0);
 const QColor kSelectionColor(128, 0, 0);
+const QColor kMarginColor(236, 236, 236);
+const QColor kBookmarkColor(0, 0, 160);
+
+// A bookmark in the margin: its digit, white on blue.
+QImage bookmarkImage(int n, const QFont &font)
+{
+    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBookmarkColor);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 2, 2);
+    QFont digitFont = font;
+    digitFont.setBold(true);
+    digitFont.setPixelSize(11);
+    painter.setFont(digitFont);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(n));
+    return image;
+}
 
 // "Courier New" 13 pixels high, or the nearest fixed-pitch font there is.
 QFont editorFont()
@@ -119,11 +141,8 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     setMarginType(kBookmarkMargin, SymbolMargin);
     setMarginWidth(kBookmarkMargin, 16);
     setMarginMarkerMask(kBookmarkMargin, (1 << kBookmarks) - 1);
-    for (int n = 0; n < kBookmarks; ++n) {
-        markerDefine(char('0' + n), n);
-        setMarkerForegroundColor(Qt::white, n);
-        setMarkerBackgroundColor(QColor(0, 0, 160), n);
-    }
+    for (int n = 0; n < kBookmarks; ++n)
+        markerDefine(bookmarkImage(n, m_font), n);
     setMarginType(kNumberMargin, NumberMargin);
     setMarginLineNumbers(kNumberMargin, true);
     setMarginMarkerMask(kNumberMargin, 0);
@@ -135,6 +154,7 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     markerDefine(FullRectangle, SavedMarker);
     setMarkerBackgroundColor(kSavedColor, SavedMarker);
     setFolding(BoxedTreeFoldStyle, kFoldMargin);
+    setFoldMarginColors(kMarginColor, kMarginColor);
 
     setSelectionBackgroundColor(kSelectionColor);
     setSelectionForegroundColor(Qt::white);
@@ -173,7 +193,7 @@ void DialplanEditor::applyPlainStyles()
     setPaper(Qt::white);
     setMarginsFont(m_font);
     setMarginsForegroundColor(QColor(96, 96, 96));
-    setMarginsBackgroundColor(QColor(236, 236, 236));
+    setMarginsBackgroundColor(kMarginColor);
     setMatchedBraceForegroundColor(Qt::blue);
     setMatchedBraceBackgroundColor(QColor(200, 255, 200));
     setUnmatchedBraceForegroundColor(Qt::red);
@@ -184,8 +204,11 @@ void DialplanEditor::setHighlighting(bool on)
     if (on == isHighlighting())
         return;
     setLexer(on ? m_lexer : nullptr);
-    if (!on)
+    if (!on) {
+        // Plain text: every character back to the one plain style.
+        SendScintilla(SCI_CLEARDOCUMENTSTYLE);
         applyPlainStyles();
+    }
     // Attaching or detaching clears the fold levels.
     refreshFoldLevels();
 }
@@ -267,25 +290,52 @@ void DialplanEditor::onModified(int position, int type, int linesAdded)
         return;
     const int first = int(SendScintilla(SCI_LINEFROMPOSITION, position));
     const int last = first + qMax(0, linesAdded);
+    bool inSection = sectionBefore(first);
     for (int line = first; line <= last; ++line) {
-        const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-        const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
-        const auto *text = reinterpret_cast<const char *>(
-            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-        setFoldLevel(line, QByteArrayView(text, end - start));
+        inSection = setFoldLevel(line, lineBytes(line), inSection);
         markChanged(line);
+    }
+    // A header added or taken away above the first one moves where the
+    // sections start: the lines up to the next header follow.
+    const int count = lines();
+    for (int line = last + 1; line < count; ++line) {
+        const long before = SendScintilla(SCI_GETFOLDLEVEL, line);
+        inSection = setFoldLevel(line, lineBytes(line), inSection);
+        if (SendScintilla(SCI_GETFOLDLEVEL, line) == before)
+            break;
     }
     m_includeTimer.start();
     Q_EMIT textEdited();
 }
 
-// A section header opens a fold that its lines close.
-void DialplanEditor::setFoldLevel(int line, QByteArrayView text)
+// A section header opens a fold that the lines up to the next header close;
+// lines before the first header belong to no fold. Returns whether the line
+// is in a section for the line after it.
+bool DialplanEditor::setFoldLevel(int line, QByteArrayView text, bool inSection)
 {
-    const int level = DialplanRules::opensSection(text) ? (SC_FOLDLEVELBASE | SC_FOLDLEVELHEADERFLAG)
-                                                        : SC_FOLDLEVELBASE + 1;
+    const bool header = DialplanRules::opensSection(text);
+    const int level = header ? (SC_FOLDLEVELBASE | SC_FOLDLEVELHEADERFLAG)
+                             : (inSection ? SC_FOLDLEVELBASE + 1 : SC_FOLDLEVELBASE);
     if (SendScintilla(SCI_GETFOLDLEVEL, line) != level)
         SendScintilla(SCI_SETFOLDLEVEL, line, level);
+    return header || inSection;
+}
+
+bool DialplanEditor::sectionBefore(int line) const
+{
+    if (line <= 0)
+        return false;
+    const long level = SendScintilla(SCI_GETFOLDLEVEL, line - 1);
+    return (level & SC_FOLDLEVELHEADERFLAG) || (level & SC_FOLDLEVELNUMBERMASK) > SC_FOLDLEVELBASE;
+}
+
+QByteArrayView DialplanEditor::lineBytes(int line) const
+{
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const auto *text = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    return QByteArrayView(text, end - start);
 }
 
 void DialplanEditor::refreshFoldLevels()
@@ -294,7 +344,9 @@ void DialplanEditor::refreshFoldLevels()
     // need not hear of each level.
     const long mask = SendScintilla(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETMODEVENTMASK, mask & ~long(SC_MOD_CHANGEFOLD));
-    forEachLine(documentBytes(), [this](int line, QByteArrayView text) { setFoldLevel(line, text); });
+    bool inSection = false;
+    forEachLine(documentBytes(),
+                [this, &inSection](int line, QByteArrayView text) { inSection = setFoldLevel(line, text, inSection); });
     SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
 

@@ -69,7 +69,9 @@ protected:
 private:
     void applyPlainStyles();
     void onModified(int position, int type, int linesAdded);
-    void setFoldLevel(int line, QByteArrayView text);
+    bool setFoldLevel(int line, QByteArrayView text, bool inSection);
+    bool sectionBefore(int line) const;
+    QByteArrayView lineBytes(int line) const;
     void refreshFoldLevels();
     void markChanged(int line);
     void showHint(int position, int x, int y);
