@@ -1,7 +1,6 @@
 #include "dialplan/DialplanSyntax.h"
 
-#include <QByteArray>
-#include <QSet>
+#include <string_view>
 
 namespace DialplanSyntax {
 
@@ -50,23 +49,23 @@ char upper(char c)
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-const QSet<QByteArray> &keywords()
-{
-    static const QSet<QByteArray> words{"CONTEXT", "EXTEN", "INCLUDE"};
-    return words;
-}
+struct Word {
+    std::string_view upper;
+    Style style;
+};
 
 // "SAYAPLHA" is kept beside "SAYALPHA": the misspelling does no harm, and the
 // application's real name must match.
-const QSet<QByteArray> &objects()
-{
-    static const QSet<QByteArray> words{
-        "AGI",      "ANSWER",       "BACKGROUND",  "DIAL",      "EAGI",     "ECHO",        "GOTO",
-        "HANGUP",   "MP3PLAYER",    "MUSICONHOLD", "PLAYBACK",  "SAYALPHA", "SAYAPLHA",    "SAYDIGITS",
-        "SAYNUMBER", "SAYPHONETIC", "SAYUNIXTIME", "SET",       "VOICEMAIL", "VOICEMAILMAIN", "WAIT",
-        "WAITEXTEN"};
-    return words;
-}
+constexpr Word kWords[] = {
+    {"CONTEXT", Keyword},    {"EXTEN", Keyword},       {"INCLUDE", Keyword},       {"AGI", Object},
+    {"ANSWER", Object},      {"BACKGROUND", Object},   {"DIAL", Object},           {"EAGI", Object},
+    {"ECHO", Object},        {"GOTO", Object},         {"HANGUP", Object},         {"MP3PLAYER", Object},
+    {"MUSICONHOLD", Object}, {"PLAYBACK", Object},     {"SAYALPHA", Object},       {"SAYAPLHA", Object},
+    {"SAYDIGITS", Object},   {"SAYNUMBER", Object},    {"SAYPHONETIC", Object},    {"SAYUNIXTIME", Object},
+    {"SET", Object},         {"VOICEMAIL", Object},    {"VOICEMAILMAIN", Object},  {"WAIT", Object},
+    {"WAITEXTEN", Object},
+};
+constexpr qsizetype kLongestWord = 13;
 
 Style wordStyle(QByteArrayView word)
 {
@@ -79,19 +78,16 @@ Style wordStyle(QByteArrayView word)
     }
     if (digits)
         return Number;
-
-    constexpr qsizetype kLongest = 16;
-    if (word.size() > kLongest)
+    if (word.size() > kLongestWord)
         return Default;
-    char buffer[kLongest];
+    char buffer[kLongestWord];
     for (qsizetype i = 0; i < word.size(); ++i)
         buffer[i] = upper(word[i]);
-    // No copy: the set is searched with a view of the stack buffer.
-    const QByteArray key = QByteArray::fromRawData(buffer, word.size());
-    if (keywords().contains(key))
-        return Keyword;
-    if (objects().contains(key))
-        return Object;
+    const std::string_view key(buffer, size_t(word.size()));
+    for (const Word &w : kWords) {
+        if (w.upper == key)
+            return w.style;
+    }
     return Default;
 }
 

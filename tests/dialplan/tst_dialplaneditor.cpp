@@ -40,13 +40,21 @@ bool startOn(Tfrm &frm, const QByteArray &extensions)
     return true;
 }
 
+// The editor styles (and folds) the lines it shows as it paints them.
+void paint(DialplanEditor *editor)
+{
+    editor->viewport()->repaint();
+}
+
 int styleAt(DialplanEditor *editor, int line, int index)
 {
+    paint(editor);
     return int(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, editor->positionFromLineIndex(line, index)));
 }
 
 int foldLevel(DialplanEditor *editor, int line)
 {
+    paint(editor);
     return int(editor->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line));
 }
 
@@ -131,7 +139,7 @@ void TestDialplanEditor::foldsByContext()
     QCOMPARE(foldLevel(editor, 0), int(QsciScintillaBase::SC_FOLDLEVELBASE));
     QCOMPARE(foldLevel(editor, 2), int(QsciScintillaBase::SC_FOLDLEVELBASE) + 1);
 
-    // Attaching the highlighter clears the editor's fold levels: they come back.
+    // The folds stay when the colours come on.
     frm.dialplanTab->ToolButton28->click();
     QVERIFY(isFoldHeader(editor, 3));
     QVERIFY(!isFoldHeader(editor, 4));
@@ -144,6 +152,11 @@ void TestDialplanEditor::foldsByContext()
     editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, 5);
     QVERIFY(!editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 6));
     QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 7));
+    // A folded header that stops being one gives its lines back.
+    editor->setCursorPosition(5, 0);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QVERIFY(!isFoldHeader(editor, 5));
+    QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 6));
 
     // A header typed above the first one takes the lines below it into its fold.
     editor->setCursorPosition(0, 0);

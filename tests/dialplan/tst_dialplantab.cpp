@@ -43,6 +43,14 @@ void typeAt(Tfrm &frm, int line, const QString &text)
     QApplication::sendEvent(tab->ExtMemo, &event);
 }
 
+QByteArray editorBytes(Tfrm &frm)
+{
+    QByteArray bytes;
+    if (!frm.dialplanTab->ExtMemo->fileBytes(&bytes))
+        qWarning("editor text not encodable");
+    return bytes;
+}
+
 QStringList contextItems(const QComboBox *box)
 {
     QStringList items;
@@ -111,7 +119,7 @@ void TestDialplanTab::editorKeepsFileBytes()
     QCOMPARE(frm.dialplanTab->context_box->currentIndex(), contexts.isEmpty() ? -1 : 0);
     QVERIFY(frm.dialplanTab->ExtMemo->isReadOnly());
     // What the editor holds gives back the file byte for byte.
-    QVERIFY(frm.dialplanTab->ExtMemo->fileBytes() == content);
+    QVERIFY(editorBytes(frm) == content);
     QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), content);
 }
 
@@ -125,7 +133,7 @@ void TestDialplanTab::failedReadKeepsPreviousContexts()
     TextFile::setReadHook([](const QString &, QByteArray *, QString *) { return false; });
     QVERIFY(!frm.dialplanTab->LoadContextList());
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается открыть файл: extensions.conf")});
-    QVERIFY(frm.dialplanTab->ExtMemo->fileBytes().isEmpty());
+    QVERIFY(editorBytes(frm).isEmpty());
     QVERIFY(frm.state().ContextList.isEmpty());
     QCOMPARE(frm.peersTab->ComboBox1->count(), 3);
 
@@ -135,7 +143,7 @@ void TestDialplanTab::failedReadKeepsPreviousContexts()
     QVERIFY(QFile::remove(QStringLiteral("extensions.conf")));
     QVERIFY(!frm.dialplanTab->LoadContextList());
     QCOMPARE(frm.state().ContextList.size(), 3);
-    QVERIFY(!frm.dialplanTab->ExtMemo->fileBytes().isEmpty());
+    QVERIFY(!editorBytes(frm).isEmpty());
 }
 
 void TestDialplanTab::editModeAndViewMode()
@@ -151,7 +159,7 @@ void TestDialplanTab::editModeAndViewMode()
     QTest::keyClick(tab->ExtMemo, Qt::Key_Return);
     QTest::keyClicks(tab->ExtMemo, QStringLiteral("x"));
     QTest::keyClick(tab->ExtMemo, Qt::Key_Delete);
-    QCOMPARE(tab->ExtMemo->fileBytes(), Fixture::extensionsConf());
+    QCOMPARE(editorBytes(frm), Fixture::extensionsConf());
     QVERIFY(!tab->ToolButton9->isEnabled());
     QCOMPARE(frm.statusText(2), QString());
 
@@ -194,7 +202,7 @@ void TestDialplanTab::leavingEditMode()
         typeAt(frm, 0, QStringLiteral(";"));
     else
         tab->ToolButton10->click();
-    const QByteArray edited = tab->ExtMemo->fileBytes();
+    const QByteArray edited = editorBytes(frm);
     if (answer >= 0)
         m_messages->answerNext(MessageBox::Answer(answer));
 
@@ -206,7 +214,7 @@ void TestDialplanTab::leavingEditMode()
     QCOMPARE(frm.statusText(3), staysInEditMode ? QStringLiteral("Редактирование") : QStringLiteral("Просмотр"));
     QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), fileChanged ? edited : Fixture::extensionsConf());
     // Leaving edit mode shows the file as stored; staying keeps the text.
-    QCOMPARE(tab->ExtMemo->fileBytes(), staysInEditMode ? edited : TestFiles::read(QStringLiteral("extensions.conf")));
+    QCOMPARE(editorBytes(frm), staysInEditMode ? edited : TestFiles::read(QStringLiteral("extensions.conf")));
     QCOMPARE(tab->ToolButton9->isEnabled(), staysInEditMode);
 }
 
@@ -280,12 +288,12 @@ void TestDialplanTab::reloadAndExitAskFirst()
     Tfrm frm;
     QVERIFY(startOn(frm, Fixture::extensionsConf()));
     typeAt(frm, 0, QStringLiteral(";"));
-    const QByteArray edited = frm.dialplanTab->ExtMemo->fileBytes();
+    const QByteArray edited = editorBytes(frm);
 
     m_messages->answerNext(MessageBox::Choice2);
     frm.LoadDataFiles();
     QCOMPARE(m_messages->texts(), QStringList{kQuestion});
-    QCOMPARE(frm.dialplanTab->ExtMemo->fileBytes(), edited);
+    QCOMPARE(editorBytes(frm), edited);
     QCOMPARE(frm.state().NumberCount, 4); // the numbers were read all the same
 
     m_messages->clear();
@@ -294,13 +302,13 @@ void TestDialplanTab::reloadAndExitAskFirst()
     QVERIFY(!frm.close());
     QCOMPARE(m_messages->count(), 2);
     QCOMPARE(m_messages->texts().last(), kQuestion);
-    QCOMPARE(frm.dialplanTab->ExtMemo->fileBytes(), edited);
+    QCOMPARE(editorBytes(frm), edited);
 
     m_messages->clear();
     m_messages->answerNext(MessageBox::Choice1);
     frm.LoadDataFiles();
     QCOMPARE(m_messages->texts(), QStringList{kQuestion});
-    QCOMPARE(frm.dialplanTab->ExtMemo->fileBytes(), Fixture::extensionsConf());
+    QCOMPARE(editorBytes(frm), Fixture::extensionsConf());
     QVERIFY(!frm.dialplanTab->ToolButton9->isEnabled());
 
     // Nothing unsaved: no question.

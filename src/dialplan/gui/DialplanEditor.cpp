@@ -136,7 +136,9 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     setUtf8(true);
     setEolMode(EolWindows);
     SendScintilla(SCI_SETFONTQUALITY, SC_EFF_QUALITY_NON_ANTIALIASED);
+    // Attached for good: with highlighting off it styles plain and still folds.
     m_lexer = new DialplanLexer(m_font, this);
+    setLexer(m_lexer);
 
     setMarginType(kBookmarkMargin, SymbolMargin);
     setMarginWidth(kBookmarkMargin, 16);
@@ -162,7 +164,12 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     setCaretLineVisible(true);
     setCaretLineBackgroundColor(QColor(240, 244, 255));
     setWrapMode(WrapNone);
-    applyPlainStyles();
+    setMarginsFont(m_font);
+    setMarginsForegroundColor(QColor(96, 96, 96));
+    setMarginsBackgroundColor(kMarginColor);
+    setMatchedBraceForegroundColor(Qt::blue);
+    setMatchedBraceBackgroundColor(QColor(200, 255, 200));
+    setUnmatchedBraceForegroundColor(Qt::red);
 
     m_includeIndicator = indicatorDefine(SquiggleIndicator);
     setIndicatorForegroundColor(Qt::red, m_includeIndicator);
@@ -185,32 +192,18 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     setReadOnly(true);
 }
 
-// What a detached highlighter leaves at the toolkit's defaults.
-void DialplanEditor::applyPlainStyles()
-{
-    setFont(m_font);
-    setColor(Qt::black);
-    setPaper(Qt::white);
-    setMarginsFont(m_font);
-    setMarginsForegroundColor(QColor(96, 96, 96));
-    setMarginsBackgroundColor(kMarginColor);
-    setMatchedBraceForegroundColor(Qt::blue);
-    setMatchedBraceBackgroundColor(QColor(200, 255, 200));
-    setUnmatchedBraceForegroundColor(Qt::red);
-}
-
 void DialplanEditor::setHighlighting(bool on)
 {
     if (on == isHighlighting())
         return;
-    setLexer(on ? m_lexer : nullptr);
-    if (!on) {
-        // Plain text: every character back to the one plain style.
-        SendScintilla(SCI_CLEARDOCUMENTSTYLE);
-        applyPlainStyles();
-    }
-    // Attaching or detaching clears the fold levels.
-    refreshFoldLevels();
+    m_lexer->setHighlighting(on);
+    // Everything is styled anew, the lines on screen first.
+    SendScintilla(SCI_COLOURISE, 0L, 0L);
+}
+
+bool DialplanEditor::isHighlighting() const
+{
+    return m_lexer->highlighting();
 }
 
 void DialplanEditor::setFileBytes(const QByteArray &bytes)
@@ -220,15 +213,17 @@ void DialplanEditor::setFileBytes(const QByteArray &bytes)
     const bool wasReadOnly = isReadOnly();
     m_loading = true;
     setReadOnly(false);
+    // A load is no step to undo: no copy of the text goes into the history.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
     // Length-counted, so NUL bytes and line ends pass through unchanged.
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_MARKERDELETEALL, -1);
     setModified(false);
     setReadOnly(wasReadOnly);
     m_loading = false;
-    refreshFoldLevels();
     setCursorPosition(0, 0);
     setFirstVisibleLine(0);
     checkIncludes();
@@ -246,7 +241,7 @@ QByteArrayView DialplanEditor::documentBytes() const
     return QByteArrayView(text, SendScintilla(SCI_GETLENGTH));
 }
 
-bool DialplanEditor::encodedText(QByteArray *bytes, QString *refused) const
+bool DialplanEditor::fileBytes(QByteArray *bytes, QString *refused) const
 {
     const QByteArrayView utf8 = documentBytes();
     if (m_encoding == DisplayText::Encoding::Utf8) {
@@ -255,10 +250,12 @@ bool DialplanEditor::encodedText(QByteArray *bytes, QString *refused) const
     }
     const QString text = QString::fromUtf8(utf8);
     bool lossless = true;
-    *bytes = DisplayText::encode(text, m_encoding, &lossless);
-    if (lossless)
+    QByteArray encoded = DisplayText::encode(text, m_encoding, &lossless);
+    if (lossless) {
+        *bytes = encoded;
         return true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    }
+    for (qsizetype i = 0; refused && i < text.size(); ++i) {
         const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, width);
         DisplayText::encode(ch, m_encoding, &lossless);
@@ -269,14 +266,6 @@ bool DialplanEditor::encodedText(QByteArray *bytes, QString *refused) const
         i += width - 1;
     }
     return false;
-}
-
-QByteArray DialplanEditor::fileBytes() const
-{
-    QByteArray bytes;
-    QString refused;
-    encodedText(&bytes, &refused);
-    return bytes;
 }
 
 void DialplanEditor::clearText()
@@ -290,64 +279,10 @@ void DialplanEditor::onModified(int position, int type, int linesAdded)
         return;
     const int first = int(SendScintilla(SCI_LINEFROMPOSITION, position));
     const int last = first + qMax(0, linesAdded);
-    bool inSection = sectionBefore(first);
-    for (int line = first; line <= last; ++line) {
-        inSection = setFoldLevel(line, lineBytes(line), inSection);
+    for (int line = first; line <= last; ++line)
         markChanged(line);
-    }
-    // A header added or taken away above the first one moves where the
-    // sections start: the lines up to the next header follow.
-    const int count = lines();
-    for (int line = last + 1; line < count; ++line) {
-        const long before = SendScintilla(SCI_GETFOLDLEVEL, line);
-        inSection = setFoldLevel(line, lineBytes(line), inSection);
-        if (SendScintilla(SCI_GETFOLDLEVEL, line) == before)
-            break;
-    }
     m_includeTimer.start();
     Q_EMIT textEdited();
-}
-
-// A section header opens a fold that the lines up to the next header close;
-// lines before the first header belong to no fold. Returns whether the line
-// is in a section for the line after it.
-bool DialplanEditor::setFoldLevel(int line, QByteArrayView text, bool inSection)
-{
-    const bool header = DialplanRules::opensSection(text);
-    const int level = header ? (SC_FOLDLEVELBASE | SC_FOLDLEVELHEADERFLAG)
-                             : (inSection ? SC_FOLDLEVELBASE + 1 : SC_FOLDLEVELBASE);
-    if (SendScintilla(SCI_GETFOLDLEVEL, line) != level)
-        SendScintilla(SCI_SETFOLDLEVEL, line, level);
-    return header || inSection;
-}
-
-bool DialplanEditor::sectionBefore(int line) const
-{
-    if (line <= 0)
-        return false;
-    const long level = SendScintilla(SCI_GETFOLDLEVEL, line - 1);
-    return (level & SC_FOLDLEVELHEADERFLAG) || (level & SC_FOLDLEVELNUMBERMASK) > SC_FOLDLEVELBASE;
-}
-
-QByteArrayView DialplanEditor::lineBytes(int line) const
-{
-    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
-    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
-    const auto *text = reinterpret_cast<const char *>(
-        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-    return QByteArrayView(text, end - start);
-}
-
-void DialplanEditor::refreshFoldLevels()
-{
-    // Nothing is folded after a load or a highlighter change, so the editor
-    // need not hear of each level.
-    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
-    SendScintilla(SCI_SETMODEVENTMASK, mask & ~long(SC_MOD_CHANGEFOLD));
-    bool inSection = false;
-    forEachLine(documentBytes(),
-                [this, &inSection](int line, QByteArrayView text) { inSection = setFoldLevel(line, text, inSection); });
-    SendScintilla(SCI_SETMODEVENTMASK, mask);
 }
 
 void DialplanEditor::markChanged(int line)

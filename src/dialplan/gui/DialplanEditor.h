@@ -27,12 +27,9 @@ public:
     // remembered, so that the same bytes can be written back). Clears the
     // undo history, the bookmarks and the change bar.
     void setFileBytes(const QByteArray &bytes);
-    // The text as the file's bytes; a character the file's encoding cannot
-    // hold comes out as "?" (see encodedText).
-    QByteArray fileBytes() const;
-    // The text as the file's bytes, or false with the first character the
-    // file's encoding cannot hold in *refused.
-    bool encodedText(QByteArray *bytes, QString *refused) const;
+    // The text as bytes of the file's encoding. False when a character cannot
+    // be written in it: *refused names the first one.
+    bool fileBytes(QByteArray *bytes, QString *refused = nullptr) const;
     void clearText();
     DisplayText::Encoding encoding() const { return m_encoding; }
 
@@ -42,7 +39,7 @@ public:
     QByteArray toDocumentBytes(const QByteArray &fileBytes) const;
 
     void setHighlighting(bool on);
-    bool isHighlighting() const { return lexer() != nullptr; }
+    bool isHighlighting() const;
 
     // Ctrl+Shift+digit sets bookmark n on the caret's line (or takes it away
     // when it is there already); Ctrl+digit goes to it.
@@ -67,12 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void applyPlainStyles();
     void onModified(int position, int type, int linesAdded);
-    bool setFoldLevel(int line, QByteArrayView text, bool inSection);
-    bool sectionBefore(int line) const;
-    QByteArrayView lineBytes(int line) const;
-    void refreshFoldLevels();
     void markChanged(int line);
     void showHint(int position, int x, int y);
 

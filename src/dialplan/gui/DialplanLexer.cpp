@@ -1,5 +1,7 @@
 #include "dialplan/gui/DialplanLexer.h"
 
+#include "dialplan/DialplanRules.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -8,11 +10,6 @@
 #include <cstring>
 
 using namespace DialplanSyntax;
-
-namespace {
-// Line state bit: the line ends inside an unclosed "/*" comment.
-constexpr int kInBlockComment = 1;
-} // namespace
 
 DialplanLexer::DialplanLexer(const QFont &font, QObject *parent)
     : QsciLexerCustom(parent)
@@ -101,11 +98,31 @@ void DialplanLexer::styleText(int start, int end)
     const char *text = reinterpret_cast<const char *>(
         ed->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
 
+    // Where the line before left off: inside a "/*" comment (its line end
+    // carries the comment style), inside a section (its fold level says so).
     bool inBlockComment =
-        firstLine > 0
-        && (ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, firstLine - 1) & kInBlockComment) != 0;
+        m_highlighting && from > 0 && ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, from - 1) == Comment;
+    bool inSection = false;
+    if (firstLine > 0) {
+        const long level = ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, firstLine - 1);
+        inSection = (level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG)
+                    || (level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) > QsciScintillaBase::SC_FOLDLEVELBASE;
+    }
     m_styles.fill(char(Default), length);
     char *styles = m_styles.data();
+
+    // A new fold level is also reported as a marker change; nobody listens to
+    // either here, and over a whole file the reports would cost more than the
+    // styling. The editor itself still opens a fold whose header goes away.
+    // Nor need the margin be repainted line by line: once, when done (during
+    // a paint it is being painted anyway).
+    const long mask = ed->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    ed->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                      mask & ~long(QsciScintillaBase::SC_MOD_CHANGEFOLD | QsciScintillaBase::SC_MOD_CHANGEMARKER));
+    QWidget *view = ed->viewport();
+    const bool holdUpdates = view->updatesEnabled() && !view->paintingActive();
+    if (holdUpdates)
+        view->setUpdatesEnabled(false);
 
     long line = firstLine;
     long lineStart = 0;
@@ -116,22 +133,58 @@ void DialplanLexer::styleText(int start, int end)
         long next = lineEnd;
         if (next < length)
             next += text[next] == '\r' && next + 1 < length && text[next + 1] == '\n' ? 2 : 1;
+        const QByteArrayView content(text + lineStart, lineEnd - lineStart);
 
-        tokenizeLine(QByteArrayView(text + lineStart, lineEnd - lineStart), &inBlockComment, &m_tokens);
-        for (const Token &t : std::as_const(m_tokens))
-            std::memset(styles + lineStart + t.start, t.style, size_t(t.length));
-        if (inBlockComment)
-            std::memset(styles + lineEnd, Comment, size_t(next - lineEnd));
-        const int state = inBlockComment ? kInBlockComment : 0;
-        if (ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, line) != state)
-            ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, line, state);
+        if (m_highlighting) {
+            tokenizeLine(content, &inBlockComment, &m_tokens);
+            for (const Token &t : std::as_const(m_tokens))
+                std::memset(styles + lineStart + t.start, t.style, size_t(t.length));
+            if (inBlockComment)
+                std::memset(styles + lineEnd, Comment, size_t(next - lineEnd));
+        }
+
+        // A section header opens a fold that the lines up to the next header
+        // close; lines before the first header belong to no fold.
+        const bool header = DialplanRules::opensSection(content);
+        const long level = header ? (QsciScintillaBase::SC_FOLDLEVELBASE | QsciScintillaBase::SC_FOLDLEVELHEADERFLAG)
+                                  : QsciScintillaBase::SC_FOLDLEVELBASE + (inSection ? 1 : 0);
+        const long previous = ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line);
+        if (previous != level) {
+            ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, level);
+            if ((previous & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) && !header
+                && !ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, line))
+                m_unfolded.append(int(line));
+        }
+        inSection = inSection || header;
 
         if (next >= length)
             break;
         lineStart = next;
         ++line;
     }
+    // The empty line after a final line end holds no character to style.
+    if (line + 1 < ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)
+        && ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) == to
+        && to == ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))
+        ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line + 1,
+                          long(QsciScintillaBase::SC_FOLDLEVELBASE + (inSection ? 1 : 0)));
+    if (holdUpdates)
+        view->setUpdatesEnabled(true);
+    ed->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, mask);
 
     startStyling(int(from));
     ed->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles);
+
+    // A folded header that is a header no more: its hidden lines come back,
+    // or nothing could show them again.
+    const long lineCount = ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (const int header : std::as_const(m_unfolded)) {
+        ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDEXPANDED, header, 1L);
+        long last = header;
+        while (last + 1 < lineCount && !ed->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, last + 1))
+            ++last;
+        if (last > header)
+            ed->SendScintilla(QsciScintillaBase::SCI_SHOWLINES, static_cast<unsigned long>(header + 1), last);
+    }
+    m_unfolded.clear();
 }

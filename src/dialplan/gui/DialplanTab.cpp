@@ -192,7 +192,7 @@ bool DialplanTab::SaveDialplan()
     const AppState &s = m_frm->state();
     QByteArray bytes;
     QString refused;
-    if (!ExtMemo->encodedText(&bytes, &refused)) {
+    if (!ExtMemo->fileBytes(&bytes, &refused)) {
         MessageBox::error(m_frm, QStringLiteral("Файл %1 не сохранен: символ «%2» нельзя записать в кодировке "
                                                 "этого файла (Windows-1251).")
                                      .arg(s.DialplanFileName, refused));
