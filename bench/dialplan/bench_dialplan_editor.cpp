@@ -5,11 +5,13 @@
 // on, is styled to its end (folds included) and has its include lines
 // checked; the floor puts the same bytes into a plain QScintilla editor
 // without a lexer. Both editors are fresh, of the tab's size, shown and
-// painted; which goes first alternates. Times are the thread's processor
-// time, so that other work on a shared machine counts against neither side.
-// Limit: 2 times the floor.
-// Go-to: selecting the last context of the list and showing its header,
-// against QByteArray::indexOf of "[name]" in the same bytes (reported).
+// painted, and each is gone before the other loads; which goes first
+// alternates. Times are the thread's processor time, so that other work on a
+// shared machine counts against neither side. Limit: 2 times the floor.
+// Go-to: in the tab, selecting the last context of the list and showing its
+// header, against QByteArray::indexOf of "[name]" in the same bytes
+// (reported). The first go-to after a load also styles the text up to the
+// header: run 1 shows it.
 //
 //   bench_dialplan_editor [runs]      (default 7; prints medians and ratios)
 #include "app/gui/MessageBox.h"
@@ -124,30 +126,37 @@ int main(int argc, char *argv[])
 
     QList<double> loads, floors, loadRatios, gotos, searches, gotoRatios;
     for (int run = 0; run < runs; ++run) {
-        // Fresh editors of the tab's size, shown; which one goes first alternates.
-        auto *plain = new QsciScintilla;
-        plain->setUtf8(true);
-        auto *ours = new DialplanEditor(nullptr);
-        ours->setHighlighting(true);
-        for (QsciScintilla *e : {plain, static_cast<QsciScintilla *>(ours)}) {
-            e->resize(editor->size());
-            e->show();
-        }
-        QCoreApplication::processEvents();
-
+        // Each editor fresh, of the tab's size, shown, and gone before the
+        // other loads (so each finds the memory the last one gave back);
+        // which one goes first alternates.
         const auto loadPlain = [&] {
+            QsciScintilla plain;
+            plain.setUtf8(true);
+            plain.resize(editor->size());
+            plain.show();
+            QCoreApplication::processEvents();
             return millis([&] {
-                plain->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
-                                     text.constData());
-                plain->repaint();
+                plain.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(text.size()),
+                                    text.constData());
+                plain.repaint();
             });
         };
+        bool styled = false;
+        bool checked = false;
         const auto loadOurs = [&] {
-            return millis([&] {
-                ours->setFileBytes(text);
-                ours->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
-                ours->repaint();
+            DialplanEditor ours(nullptr);
+            ours.setHighlighting(true);
+            ours.resize(editor->size());
+            ours.show();
+            QCoreApplication::processEvents();
+            const double time = millis([&] {
+                ours.setFileBytes(text);
+                ours.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+                ours.repaint();
             });
+            styled = ours.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) == text.size();
+            checked = !ours.hintAt(int(text.indexOf("missing-"))).isEmpty();
+            return time;
         };
         double floor = 0;
         double load = 0;
@@ -158,11 +167,6 @@ int main(int argc, char *argv[])
             floor = loadPlain();
             load = loadOurs();
         }
-        const long length = ours->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-        const bool styled = ours->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) == length;
-        const bool checked = !ours->hintAt(int(text.indexOf("missing-"))).isEmpty();
-        delete plain;
-        delete ours;
         if (!styled || !checked) {
             std::fprintf(stderr, "the editor was not styled to its end or its includes were not checked\n");
             return 2;

@@ -1,5 +1,6 @@
 #include "dialplan/DialplanSyntax.h"
 
+#include <array>
 #include <string_view>
 
 namespace DialplanSyntax {
@@ -13,30 +14,16 @@ bool isBlank(char c)
 
 // Characters that end a word. "$", "#" and "." are no word characters either;
 // they start tokens of their own.
+constexpr std::array<bool, 256> kBreaks = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t,()/|=>:;\"[].$#"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isBreak(char c)
 {
-    switch (c) {
-    case ' ':
-    case '\t':
-    case ',':
-    case '(':
-    case ')':
-    case '/':
-    case '|':
-    case '=':
-    case '>':
-    case ':':
-    case ';':
-    case '"':
-    case '[':
-    case ']':
-    case '.':
-    case '$':
-    case '#':
-        return true;
-    default:
-        return false;
-    }
+    return kBreaks[static_cast<unsigned char>(c)];
 }
 
 bool isDigit(char c)
@@ -78,7 +65,7 @@ Style wordStyle(QByteArrayView word)
     }
     if (digits)
         return Number;
-    if (word.size() > kLongestWord)
+    if (word.size() > kLongestWord || word.size() < 3)
         return Default;
     char buffer[kLongestWord];
     for (qsizetype i = 0; i < word.size(); ++i)

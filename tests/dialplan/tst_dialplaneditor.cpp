@@ -132,37 +132,44 @@ void TestDialplanEditor::foldsByContext()
     Tfrm frm;
     QVERIFY(startOn(frm, kDialplan));
     DialplanEditor *editor = frm.dialplanTab->ExtMemo;
+    const auto visible = [editor](int line) {
+        return editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, line) != 0;
+    };
+    const auto toggle = [editor](int line) {
+        paint(editor);
+        editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, line);
+    };
     const QList<int> headers{1, 3, 6};
     for (int line = 0; line < 10; ++line)
         QCOMPARE(isFoldHeader(editor, line), headers.contains(line));
-    // Lines before the first section belong to no fold.
-    QCOMPARE(foldLevel(editor, 0), int(QsciScintillaBase::SC_FOLDLEVELBASE));
-    QCOMPARE(foldLevel(editor, 2), int(QsciScintillaBase::SC_FOLDLEVELBASE) + 1);
+
+    // A context folds up to the next header.
+    toggle(3);
+    QVERIFY(visible(3) && !visible(4) && !visible(5) && visible(6));
+    toggle(3);
+    QVERIFY(visible(4) && visible(5));
+    // The last one, to the end of the text.
+    toggle(6);
+    QVERIFY(!visible(7) && !visible(9));
+    toggle(6);
 
     // The folds stay when the colours come on.
     frm.dialplanTab->ToolButton28->click();
     QVERIFY(isFoldHeader(editor, 3));
     QVERIFY(!isFoldHeader(editor, 4));
 
-    // A header typed in edit mode opens a fold; folding it hides its lines.
+    // A header typed in edit mode opens a fold.
     frm.dialplanTab->ToolButton10->click();
     editor->setCursorPosition(5, 0);
     QTest::keyClicks(editor, QStringLiteral("[x]\r"));
     QVERIFY(isFoldHeader(editor, 5));
-    editor->SendScintilla(QsciScintillaBase::SCI_TOGGLEFOLD, 5);
-    QVERIFY(!editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 6));
-    QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 7));
+    toggle(5);
+    QVERIFY(!visible(6) && visible(7));
     // A folded header that stops being one gives its lines back.
     editor->setCursorPosition(5, 0);
     QTest::keyClick(editor, Qt::Key_Delete);
     QVERIFY(!isFoldHeader(editor, 5));
-    QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_GETLINEVISIBLE, 6));
-
-    // A header typed above the first one takes the lines below it into its fold.
-    editor->setCursorPosition(0, 0);
-    QTest::keyClicks(editor, QStringLiteral("[top]\r"));
-    QVERIFY(isFoldHeader(editor, 0));
-    QCOMPARE(foldLevel(editor, 1), int(QsciScintillaBase::SC_FOLDLEVELBASE) + 1);
+    QVERIFY(visible(6));
 }
 
 void TestDialplanEditor::includeUnderline()

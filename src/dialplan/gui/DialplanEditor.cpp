@@ -156,6 +156,10 @@ DialplanEditor::DialplanEditor(QWidget *parent)
     markerDefine(FullRectangle, SavedMarker);
     setMarkerBackgroundColor(kSavedColor, SavedMarker);
     setFolding(BoxedTreeFoldStyle, kFoldMargin);
+    // Headers sit below the base fold level (see the lexer): their boxes are
+    // the "mid" ones, which fall back to the plain boxes when empty.
+    markerDefine(Invisible, SC_MARKNUM_FOLDEROPENMID);
+    markerDefine(Invisible, SC_MARKNUM_FOLDEREND);
     setFoldMarginColors(kMarginColor, kMarginColor);
 
     setSelectionBackgroundColor(kSelectionColor);

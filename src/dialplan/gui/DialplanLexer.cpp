@@ -11,6 +11,11 @@
 
 using namespace DialplanSyntax;
 
+namespace {
+// The fold level every line has until styling says otherwise.
+constexpr long kBodyLevel = QsciScintillaBase::SC_FOLDLEVELBASE;
+} // namespace
+
 DialplanLexer::DialplanLexer(const QFont &font, QObject *parent)
     : QsciLexerCustom(parent)
     , m_font(font)
@@ -98,16 +103,10 @@ void DialplanLexer::styleText(int start, int end)
     const char *text = reinterpret_cast<const char *>(
         ed->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
 
-    // Where the line before left off: inside a "/*" comment (its line end
-    // carries the comment style), inside a section (its fold level says so).
+    // Whether the line before ended inside a "/*" comment: its line end then
+    // carries the comment style.
     bool inBlockComment =
         m_highlighting && from > 0 && ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, from - 1) == Comment;
-    bool inSection = false;
-    if (firstLine > 0) {
-        const long level = ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, firstLine - 1);
-        inSection = (level & QsciScintillaBase::SC_FOLDLEVELHEADERFLAG)
-                    || (level & QsciScintillaBase::SC_FOLDLEVELNUMBERMASK) > QsciScintillaBase::SC_FOLDLEVELBASE;
-    }
     m_styles.fill(char(Default), length);
     char *styles = m_styles.data();
 
@@ -137,17 +136,19 @@ void DialplanLexer::styleText(int start, int end)
 
         if (m_highlighting) {
             tokenizeLine(content, &inBlockComment, &m_tokens);
-            for (const Token &t : std::as_const(m_tokens))
-                std::memset(styles + lineStart + t.start, t.style, size_t(t.length));
+            for (const Token &t : std::as_const(m_tokens)) {
+                if (t.style != Default)
+                    std::memset(styles + lineStart + t.start, t.style, size_t(t.length));
+            }
             if (inBlockComment)
                 std::memset(styles + lineEnd, Comment, size_t(next - lineEnd));
         }
 
-        // A section header opens a fold that the lines up to the next header
-        // close; lines before the first header belong to no fold.
+        // A section header opens a fold that the next header closes. Headers
+        // sit one level below the others, so the lines between keep the
+        // level every line starts with, and styling sets the headers' alone.
         const bool header = DialplanRules::opensSection(content);
-        const long level = header ? (QsciScintillaBase::SC_FOLDLEVELBASE | QsciScintillaBase::SC_FOLDLEVELHEADERFLAG)
-                                  : QsciScintillaBase::SC_FOLDLEVELBASE + (inSection ? 1 : 0);
+        const long level = header ? (kBodyLevel - 1) | QsciScintillaBase::SC_FOLDLEVELHEADERFLAG : kBodyLevel;
         const long previous = ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL, line);
         if (previous != level) {
             ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line, level);
@@ -155,19 +156,12 @@ void DialplanLexer::styleText(int start, int end)
                 && !ed->SendScintilla(QsciScintillaBase::SCI_GETFOLDEXPANDED, line))
                 m_unfolded.append(int(line));
         }
-        inSection = inSection || header;
 
         if (next >= length)
             break;
         lineStart = next;
         ++line;
     }
-    // The empty line after a final line end holds no character to style.
-    if (line + 1 < ed->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)
-        && ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line + 1) == to
-        && to == ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))
-        ed->SendScintilla(QsciScintillaBase::SCI_SETFOLDLEVEL, line + 1,
-                          long(QsciScintillaBase::SC_FOLDLEVELBASE + (inSection ? 1 : 0)));
     if (holdUpdates)
         view->setUpdatesEnabled(true);
     ed->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, mask);
