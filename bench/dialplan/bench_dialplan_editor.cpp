@@ -14,6 +14,7 @@
 // header: run 1 shows it.
 //
 //   bench_dialplan_editor [runs]      (default 7; prints medians and ratios)
+#include "BenchSupport.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
 #include "dialplan/gui/DialplanEditor.h"
@@ -63,13 +64,6 @@ QByteArray dialplanText(QByteArray *lastContext)
     return text;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 double threadMillis()
 {
     timespec t{};
@@ -98,10 +92,9 @@ void writeFile(const QString &name, const QByteArray &bytes)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = BenchSupport::runCount(argc, argv);
 
     QByteArray lastContext;
     const QByteArray text = dialplanText(&lastContext);
@@ -194,11 +187,11 @@ int main(int argc, char *argv[])
                     run + 1, floor, load, load / floor, search, go, go / search);
     }
 
-    const double ratio = median(loadRatios);
+    const double ratio = BenchSupport::median(loadRatios);
     std::printf("%d lines (%lld bytes), %d runs\n", kLines, static_cast<long long>(text.size()), runs);
     std::printf("load: median plain %.1f ms, median editor %.1f ms, median ratio %.2f (limit %.1f): %s\n",
-                median(floors), median(loads), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
+                BenchSupport::median(floors), BenchSupport::median(loads), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
     std::printf("go-to last context: median indexOf %.3f ms, median go-to %.3f ms, median ratio %.2f\n",
-                median(searches), median(gotos), median(gotoRatios));
+                BenchSupport::median(searches), BenchSupport::median(gotos), BenchSupport::median(gotoRatios));
     return ratio <= kLimit ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "dialplan/DialplanSyntax.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "dialplan/gui/DialplanTab.h"
+#include "DialplanFixture.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ using namespace DialplanSyntax;
 
 namespace {
 
+using DialplanFixture::startOn;
+
 const QByteArray kDialplan = "; office dialplan\r\n"                    // 0
                              "[general]\r\n"                            // 1
                              "static=yes\r\n"                           // 2
@@ -28,17 +31,6 @@ const QByteArray kDialplan = "; office dialplan\r\n"                    // 0
                              "include => office\r\n"                    // 7
                              "exten => _8XX.,n,Hangup() /* old\r\n"     // 8
                              "still old */\r\n";                        // 9
-
-bool startOn(Tfrm &frm, const QByteArray &extensions)
-{
-    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings());
-    TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf());
-    TestFiles::write(QStringLiteral("extensions.conf"), extensions);
-    if (!Fixture::start(frm))
-        return false;
-    frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
-    return true;
-}
 
 // The editor styles (and folds) the lines it shows as it paints them.
 void paint(DialplanEditor *editor)

@@ -3,6 +3,7 @@
 #include "dialplan/gui/DialplanEditor.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "peers/gui/PeersTab.h"
+#include "DialplanFixture.h"
 #include "support/MainWindowFixture.h"
 
 #include <QComboBox>
@@ -15,19 +16,9 @@
 
 namespace {
 
-const QString kQuestion = QStringLiteral("План набора изменен. Сохранить изменения?");
+using DialplanFixture::startOn;
 
-// Starts the window on the given dialplan, showing the contexts tab.
-bool startOn(Tfrm &frm, const QByteArray &extensions)
-{
-    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings());
-    TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf());
-    TestFiles::write(QStringLiteral("extensions.conf"), extensions);
-    if (!Fixture::start(frm))
-        return false;
-    frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
-    return true;
-}
+const QString kQuestion = QStringLiteral("План набора изменен. Сохранить изменения?");
 
 // Switches edit mode on and types text at the start of a line.
 void typeAt(Tfrm &frm, int line, const QString &text)
