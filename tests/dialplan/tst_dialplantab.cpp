@@ -243,8 +243,8 @@ void TestDialplanTab::saveRefusesCharacterTheFileCannotHold()
     frm.dialplanTab->ToolButton9->click();
 
     QCOMPARE(m_messages->texts(),
-             QStringList{QStringLiteral("Файл extensions.conf не сохранен: символ «中» нельзя записать в кодировке "
-                                        "этого файла (Windows-1251).")});
+             QStringList{QStringLiteral("Символ «中» (U+4E2D) нельзя записать в файл extensions.conf: файл в "
+                                        "кодировке Windows-1251.")});
     QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), original);
     QVERIFY(frm.dialplanTab->ToolButton9->isEnabled());
     QCOMPARE(frm.statusText(2), QStringLiteral("Изменен"));

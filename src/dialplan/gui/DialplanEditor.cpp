@@ -212,7 +212,12 @@ bool DialplanEditor::isHighlighting() const
 
 void DialplanEditor::setFileBytes(const QByteArray &bytes)
 {
-    m_encoding = DisplayText::detect(bytes);
+    setFileBytes(bytes, DisplayText::detect(bytes));
+}
+
+void DialplanEditor::setFileBytes(const QByteArray &bytes, DisplayText::Encoding encoding)
+{
+    m_encoding = encoding;
     const QByteArray utf8 = toDocumentBytes(bytes);
     const bool wasReadOnly = isReadOnly();
     m_loading = true;
@@ -252,24 +257,7 @@ bool DialplanEditor::fileBytes(QByteArray *bytes, QString *refused) const
         *bytes = utf8.toByteArray();
         return true;
     }
-    const QString text = QString::fromUtf8(utf8);
-    bool lossless = true;
-    QByteArray encoded = DisplayText::encode(text, m_encoding, &lossless);
-    if (lossless) {
-        *bytes = encoded;
-        return true;
-    }
-    for (qsizetype i = 0; refused && i < text.size(); ++i) {
-        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString ch = text.mid(i, width);
-        DisplayText::encode(ch, m_encoding, &lossless);
-        if (!lossless) {
-            *refused = ch;
-            break;
-        }
-        i += width - 1;
-    }
-    return false;
+    return DisplayText::encode(QString::fromUtf8(utf8), m_encoding, bytes, refused);
 }
 
 void DialplanEditor::clearText()

@@ -27,8 +27,10 @@ public:
     // remembered, so that the same bytes can be written back). Clears the
     // undo history, the bookmarks and the change bar.
     void setFileBytes(const QByteArray &bytes);
+    // The same, for bytes whose encoding is known already.
+    void setFileBytes(const QByteArray &bytes, DisplayText::Encoding encoding);
     // The text as bytes of the file's encoding. False when a character cannot
-    // be written in it: *refused names the first one.
+    // be written in it: *refused names the first one (DisplayText::encode).
     bool fileBytes(QByteArray *bytes, QString *refused = nullptr) const;
     void clearText();
     DisplayText::Encoding encoding() const { return m_encoding; }

@@ -110,33 +110,34 @@ bool DialplanTab::LoadContextList()
     s.ContextList.clear();
 
     QByteArray data;
-    if (!TextFile::readAll(s.DialplanFileName, &data)) {
-        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName);
+    QString reason;
+    if (!TextFile::readAll(s.DialplanFileName, &data, &reason)) {
+        MessageBox::error(m_frm,
+                          TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName, reason));
         return false;
     }
+    s.DialplanEncoding = DisplayText::detect(data);
     s.ContextList = DialplanRules::contextNames(TextFile::splitLines(data));
     s.ContextCount = int(s.ContextList.size());
 
-    const DisplayText::Encoding encoding = DisplayText::detect(data);
     QStringList items;
     items.reserve(s.ContextList.size());
     for (const QByteArray &name : std::as_const(s.ContextList))
-        items.append(DisplayText::decode(name, encoding));
+        items.append(DisplayText::decode(name, s.DialplanEncoding));
 
+    // The program's own filling and selection: the user's handlers stay quiet.
     PeersTab *peers = m_frm->peersTab;
     for (QComboBox *box : {peers->ComboBox1, context_box, peers->filterbox}) {
         const QSignalBlocker blocker(box);
         box->clear();
         box->addItems(items);
+        box->setCurrentIndex(items.isEmpty() || box == peers->filterbox ? -1 : 0);
     }
-    peers->ComboBox1->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    context_box->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    peers->filterbox->setCurrentIndex(-1);
     // The go-to searches the bytes the file holds, whatever its encoding.
     for (int i = 0; i < s.ContextList.size(); ++i)
         context_box->setItemData(i, s.ContextList.at(i));
 
-    ExtMemo->setFileBytes(data);
+    ExtMemo->setFileBytes(data, s.DialplanEncoding);
     // The text is as stored: nothing to save.
     ToolButton9->setEnabled(false);
     return true;
@@ -193,14 +194,12 @@ bool DialplanTab::SaveDialplan()
     QByteArray bytes;
     QString refused;
     if (!ExtMemo->fileBytes(&bytes, &refused)) {
-        MessageBox::error(m_frm, QStringLiteral("Файл %1 не сохранен: символ «%2» нельзя записать в кодировке "
-                                                "этого файла (Windows-1251).")
-                                     .arg(s.DialplanFileName, refused));
+        MessageBox::error(m_frm, DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
         return false;
     }
-    QString error;
-    if (!TextFile::writeLines(s.DialplanFileName, TextFile::splitLines(bytes), &error)) {
-        MessageBox::error(m_frm, QStringLiteral("Не удается записать файл %1: %2").arg(s.DialplanFileName, error));
+    QString reason;
+    if (!TextFile::writeLines(s.DialplanFileName, TextFile::splitLines(bytes), &reason)) {
+        MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, reason));
         return false;
     }
     if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
@@ -242,7 +241,9 @@ QByteArray DialplanTab::selectedContext() const
     const QVariant bytes = context_box->itemData(index);
     if (bytes.isValid())
         return bytes.toByteArray();
-    return DisplayText::encode(context_box->itemText(index), ExtMemo->encoding());
+    QByteArray typed;
+    DisplayText::encode(context_box->itemText(index), ExtMemo->encoding(), &typed);
+    return typed;
 }
 
 void DialplanTab::applyArrowRule()
