@@ -107,26 +107,6 @@ int bookmarkDigit(const QKeyEvent *event)
     }
 }
 
-// Calls f(line, text) for every line of the text; lines end at LF, CR LF or
-// CR, as they do in the editor.
-template <typename F>
-void forEachLine(QByteArrayView text, F &&f)
-{
-    int line = 0;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        f(line++, text.sliced(start, i - start));
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    f(line, text.sliced(start));
-}
-
 } // namespace
 
 DialplanEditor::DialplanEditor(QWidget *parent)
