@@ -1,0 +1,102 @@
+#include "cli/CliHelp.h"
+
+#include "app/Version.h"
+
+#include <QHash>
+
+namespace CliHelp {
+
+QString overall()
+{
+    return QStringLiteral(
+        "Использование: vestaro-cli [--sip ФАЙЛ] [--dialplan ФАЙЛ] КОМАНДА [ПАРАМЕТРЫ]\n"
+        "\n"
+        "Номера SIP (sip.conf) и план набора (extensions.conf) из командной строки: те же\n"
+        "операции, что в окне Vestaro, с теми же результатами и теми же байтами в файлах.\n"
+        "\n"
+        "Файлы: --sip и --dialplan, а без них — локальные пути из Vestaro.conf текущего\n"
+        "каталога. В режиме FTP файлы находятся на станции: укажите их копии явно.\n"
+        "\n"
+        "Команды:\n"
+        "  numbers                      номера базы, по одному в строке\n"
+        "  contexts                     контексты плана набора, по одному в строке\n"
+        "  show НОМЕР                   строки номера, затем его контекст\n"
+        "  set-context НОМЕР КОНТЕКСТ   сменить контекст номера\n"
+        "  add НОМЕР ПАРАМЕТРЫ          добавить номер (параметры или шаблон)\n"
+        "  delete НОМЕР                 удалить номер\n"
+        "  ami reload dialplan|sip|all  перезагрузка на станции через AMI\n"
+        "  ami command \"ТЕКСТ\"          команда консоли станции через AMI\n"
+        "\n"
+        "Команды, которые меняют файл, принимают --dry-run: ничего не записывают и\n"
+        "показывают изменения как унифицированный diff.\n"
+        "\n"
+        "  --sip ФАЙЛ        файл номеров SIP\n"
+        "  --dialplan ФАЙЛ   файл плана набора\n"
+        "  -h, --help        эта справка; vestaro-cli КОМАНДА --help — справка по команде\n"
+        "  -v, --version     версия\n"
+        "\n"
+        "Коды выхода: 0 — успех, 1 — ошибка (текст в стандартном потоке ошибок),\n"
+        "2 — ошибка в командной строке.\n");
+}
+
+QString command(const QString &name)
+{
+    static const QHash<QString, QString> texts = {
+        {QStringLiteral("numbers"),
+         QStringLiteral("Использование: vestaro-cli numbers\n"
+                        "\n"
+                        "Номера базы в порядке файла, по одному в строке (повторы сохраняются).\n")},
+        {QStringLiteral("contexts"),
+         QStringLiteral("Использование: vestaro-cli contexts\n"
+                        "\n"
+                        "Контексты плана набора в порядке файла, по одному в строке.\n")},
+        {QStringLiteral("show"),
+         QStringLiteral("Использование: vestaro-cli show НОМЕР\n"
+                        "\n"
+                        "Строки номера, как их показывает окно (заголовок и строки раздела без\n"
+                        "пустых строк и комментариев), затем строка\n"
+                        "context<TAB>ИМЯ<TAB>exists|missing — есть ли контекст в плане набора.\n"
+                        "Без строки context в разделе номера эта строка не выводится.\n")},
+        {QStringLiteral("set-context"),
+         QStringLiteral("Использование: vestaro-cli set-context НОМЕР КОНТЕКСТ [--dry-run]\n"
+                        "\n"
+                        "Заменяет строку context номера на «context = КОНТЕКСТ». Контекста может не\n"
+                        "быть в плане набора (он может быть во включаемом файле): об этом\n"
+                        "сообщается, но замена выполняется.\n")},
+        {QStringLiteral("add"),
+         QStringLiteral("Использование: vestaro-cli add НОМЕР --user ИМЯ --secret-file ФАЙЛ --context КОНТЕКСТ\n"
+                        "                  --codec КОДЕК --host ХОСТ [--nat] [--canreinvite] [--dry-run]\n"
+                        "       vestaro-cli add НОМЕР --template ФАЙЛ [параметры] [--dry-run]\n"
+                        "\n"
+                        "Добавляет раздел номера в конец файла, как окно «Создание номера».\n"
+                        "Пароль берётся из файла (первая строка) или со стандартного ввода при\n"
+                        "--secret-file -, но никогда из командной строки: её видят ps и история.\n"
+                        "Параметры, указанные вместе с шаблоном, заменяют его значения;\n"
+                        "--no-nat и --no-canreinvite выключают то, что включает шаблон.\n")},
+        {QStringLiteral("delete"),
+         QStringLiteral("Использование: vestaro-cli delete НОМЕР [--dry-run]\n"
+                        "\n"
+                        "Удаляет заголовки и строки всех разделов номера; пустые строки и\n"
+                        "комментарии остаются.\n")},
+        {QStringLiteral("ami"),
+         QStringLiteral("Использование: vestaro-cli ami reload dialplan|sip|all [--timeout СЕКУНДЫ]\n"
+                        "       vestaro-cli ami command \"ТЕКСТ\" [--timeout СЕКУНДЫ]\n"
+                        "\n"
+                        "Входит в AMI станции, как консоль окна, выполняет действие, выводит ответ\n"
+                        "станции (сообщение с нашим ActionID до пустой строки) и выходит из AMI.\n"
+                        "Адрес, порт и вход по MD5 — из amiclient.conf текущего каталога; имя и\n"
+                        "пароль — из переменных VESTARO_AMI_USER и VESTARO_AMI_SECRET, а без них\n"
+                        "спрашиваются в терминале (пароль без эха).\n"
+                        "Код выхода 1: вход не выполнен, ответ «Response: Error» или нет ответа\n"
+                        "за --timeout секунд (по умолчанию 10).\n")},
+    };
+    return texts.value(name);
+}
+
+QString version()
+{
+    return QStringLiteral("vestaro-cli (Vestaro) " VESTARO_VERSION "\n"
+                          "Лицензия GPL-3.0-or-later: GNU GPL версии 3 или любой более поздней версии.\n");
+}
+
+} // namespace CliHelp
