@@ -1,0 +1,37 @@
+#include "ftp/WorkingCopies.h"
+
+#include "app/AppState.h"
+#include "app/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace WorkingCopies {
+
+QString keptPath(const QString &name, const QDateTime &when)
+{
+    const QString base = kSessionFolder + QLatin1Char('/') + BareFileName(name) + QLatin1Char('.')
+                         + when.toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    QString path = base;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QLatin1Char('_') + QString::number(n);
+    return path;
+}
+
+bool keep(const QString &name, const QDateTime &when, QString *path, QString *error)
+{
+    if (!QDir().mkpath(kSessionFolder)) {
+        *error = QStringLiteral("Ошибка создания каталога \"") + kSessionFolder + QLatin1Char('"');
+        return false;
+    }
+    const QString target = keptPath(name, when);
+    QByteArray bytes;
+    if (!TextFile::readAll(name, &bytes, error) || !TextFile::writeAll(target, bytes, error))
+        return false;
+    QFile::remove(name);
+    *path = target;
+    return true;
+}
+
+} // namespace WorkingCopies

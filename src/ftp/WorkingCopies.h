@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// The local working copies of the files on the FTP server.
+namespace WorkingCopies {
+
+// The folder in the working directory that holds the copies saved when the
+// connection was lost and the copies whose change never reached the server.
+inline const QString kSessionFolder = QStringLiteral("ftpsession");
+
+// Where a working copy with an unsent change is kept: the session folder, its
+// name and the date and time ("ftpsession/sip.conf.2026-12-15_0812"), so that
+// the copies saved at a later connection loss cannot overwrite it. A number
+// is added when that name is taken.
+QString keptPath(const QString &name, const QDateTime &when);
+
+// Moves the working copy name to keptPath. On success *path is where it is now.
+bool keep(const QString &name, const QDateTime &when, QString *path, QString *error);
+
+} // namespace WorkingCopies
