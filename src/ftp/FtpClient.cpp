@@ -72,7 +72,8 @@ bool FtpClient::connectAndLogin()
     m_control = new QTcpSocket(this);
     connect(m_control, &QIODevice::readyRead, this, &FtpClient::onControlReadyRead);
     connect(m_control, &QAbstractSocket::disconnected, this, &FtpClient::onControlClosed);
-    connect(m_control, &QAbstractSocket::errorOccurred, this, [this] { wake(); });
+    connect(m_control, &QAbstractSocket::connected, this, &FtpClient::wake);
+    connect(m_control, &QAbstractSocket::errorOccurred, this, &FtpClient::wake);
     m_control->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     const bool settled = waitFor(
         [this] {

@@ -303,6 +303,7 @@ void FtpClient::watchDataSocket()
 {
     connect(m_data, &QIODevice::readyRead, this, &FtpClient::progress);
     connect(m_data, &QIODevice::bytesWritten, this, &FtpClient::progress);
+    connect(m_data, &QAbstractSocket::connected, this, &FtpClient::wake);
     connect(m_data, &QAbstractSocket::disconnected, this, &FtpClient::wake);
     connect(m_data, &QAbstractSocket::errorOccurred, this, &FtpClient::wake);
 }
