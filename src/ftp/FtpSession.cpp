@@ -79,11 +79,7 @@ bool FtpSession::FtpUpload(const QString &name, const QString &remoteName, QStri
 {
     const QString remote = remoteName.isEmpty() ? name : remoteName;
     const bool workingCopy = remote == name;
-    bool sent = ensureConnected(error);
-    if (sent && (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.store(name, remote))) {
-        *error = m_client.errorString();
-        sent = false;
-    }
+    const bool sent = FtpStoreCopy(name, remote, error);
     if (!sent) {
         if (workingCopy && !m_state.UnsentWorkingCopies.contains(name))
             m_state.UnsentWorkingCopies.append(name);
@@ -91,5 +87,16 @@ bool FtpSession::FtpUpload(const QString &name, const QString &remoteName, QStri
     }
     if (workingCopy)
         m_state.UnsentWorkingCopies.removeAll(name);
+    return true;
+}
+
+bool FtpSession::FtpStoreCopy(const QString &name, const QString &remoteName, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+    if (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.store(name, remoteName)) {
+        *error = m_client.errorString();
+        return false;
+    }
     return true;
 }

@@ -49,6 +49,9 @@ public:
     // Stores the local file under remoteName in the current remote directory.
     // The working copy is marked unsent until an upload of it succeeds.
     bool FtpUpload(const QString &name, const QString &remoteName, QString *error);
+    // Stores a copy of the local file (a backup) without touching the marks
+    // of the working copies.
+    bool FtpStoreCopy(const QString &name, const QString &remoteName, QString *error);
 
 private:
     AppState &m_state;

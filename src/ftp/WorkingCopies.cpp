@@ -4,7 +4,6 @@
 #include "app/TextFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace WorkingCopies {
@@ -19,7 +18,7 @@ QString keptPath(const QString &name, const QDateTime &when)
     return path;
 }
 
-bool keep(const QString &name, const QDateTime &when, QString *path, QString *error)
+bool saveAside(const QString &name, const QDateTime &when, QString *path, QString *error)
 {
     if (!QDir().mkpath(kSessionFolder)) {
         *error = QStringLiteral("Ошибка создания каталога \"") + kSessionFolder + QLatin1Char('"');
@@ -29,9 +28,13 @@ bool keep(const QString &name, const QDateTime &when, QString *path, QString *er
     QByteArray bytes;
     if (!TextFile::readAll(name, &bytes, error) || !TextFile::writeAll(target, bytes, error))
         return false;
-    QFile::remove(name);
     *path = target;
     return true;
+}
+
+QString keptMessage(const QString &path)
+{
+    return QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ") + path;
 }
 
 } // namespace WorkingCopies

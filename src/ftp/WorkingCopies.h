@@ -16,7 +16,10 @@ inline const QString kSessionFolder = QStringLiteral("ftpsession");
 // is added when that name is taken.
 QString keptPath(const QString &name, const QDateTime &when);
 
-// Moves the working copy name to keptPath. On success *path is where it is now.
-bool keep(const QString &name, const QDateTime &when, QString *path, QString *error);
+// Copies the working copy name to keptPath. On success *path is where the copy is.
+bool saveAside(const QString &name, const QDateTime &when, QString *path, QString *error);
+
+// What the user is told about such a copy.
+QString keptMessage(const QString &path);
 
 } // namespace WorkingCopies

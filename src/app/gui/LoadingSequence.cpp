@@ -1,6 +1,7 @@
 // The loading sequence and the status bar of the main window.
 #include "app/gui/Tfrm.h"
 
+#include "app/gui/BusyScope.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
 #include "dialplan/gui/DialplanTab.h"
@@ -42,6 +43,8 @@ void Tfrm::LoadDataFiles()
             dialplanTab->ToolButton28->setEnabled(false);
         }
     } else if (s.FtpLoggedIn) {
+        // One wait for the whole exchange with the server.
+        const BusyScope busy;
         for (const QString &name : {s.SipFileName, s.DialplanFileName}) {
             if (!ftpfrm->FtpDownload(name))
                 MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
@@ -50,6 +53,8 @@ void Tfrm::LoadDataFiles()
         s.DialplanLoaded = dialplanTab->LoadContextList();
         peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
         dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+        if (configTab->CheckBox2->isChecked())
+            ftpfrm->FtpBackupPass();
     } else {
         peersTab->ToolButton2->setEnabled(false);
         dialplanTab->ToolButton10->setEnabled(false);

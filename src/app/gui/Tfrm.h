@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -46,6 +47,12 @@ public:
     void UpdateStatusBar();
     // Returns the window and the FTP state to empty.
     void ResetSession();
+    // Removes the working copies this run fetched from the FTP server; a copy
+    // whose change never reached the server is kept in the session folder,
+    // and the user is told where.
+    void DeleteFtpWorkingCopies();
+    // Ends the program at once, without the exit question (tests replace it).
+    std::function<void()> endProgram;
 
     void setStatusText(int panel, const QString &text);
     QString statusText(int panel) const;
@@ -84,7 +91,6 @@ private:
     void Btn_loginClick();
     void buildLogoPanel();
     void buildStatusBar();
-    void deleteFtpWorkingCopies();
 
     AppState m_state;
     bool m_shown = false;
