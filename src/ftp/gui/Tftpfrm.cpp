@@ -109,6 +109,7 @@ void Tftpfrm::FormShow()
 void Tftpfrm::setInformer(const QString &text)
 {
     Informer->setText(text);
+    emit informerChanged(text);
 }
 
 bool Tftpfrm::closeQuery()
@@ -160,7 +161,7 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         m_session->client()->disconnectFromHost();
         s.FtpConnected = false;
         BusyScope::pause(10);
-        Informer->clear();
+        setInformer(QString());
         return;
     }
     setInformer(QStringLiteral("Подключились..."));

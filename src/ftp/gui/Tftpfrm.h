@@ -54,6 +54,10 @@ public:
     QLabel *Informer = nullptr;
     QTimer *Tim = nullptr;
 
+signals:
+    // Each text the status line shows, as it shows it.
+    void informerChanged(const QString &text);
+
 protected:
     void showEvent(QShowEvent *event) override;
     bool closeQuery() override;
