@@ -12,8 +12,7 @@
 
 FtpClient::FtpClient(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 FtpClient::~FtpClient()
 {
@@ -78,16 +77,14 @@ bool FtpClient::connectAndLogin()
     const bool settled = waitFor(
         [this] {
             return !m_control || m_control->state() == QAbstractSocket::ConnectedState
-                   || m_control->state() == QAbstractSocket::UnconnectedState;
+                || m_control->state() == QAbstractSocket::UnconnectedState;
         },
         m_connectMs);
     if (!settled || !controlOpen()) {
-        const QString reason = !settled ? QStringLiteral("Сервер %1:%2 не ответил за %3 с")
-                                              .arg(m_host)
-                                              .arg(m_port)
-                                              .arg(m_connectMs / 1000)
-                                        : m_control ? m_control->errorString()
-                                                    : QStringLiteral("Соединение закрыто");
+        const QString reason = !settled
+            ? QStringLiteral("Сервер %1:%2 не ответил за %3 с").arg(m_host).arg(m_port).arg(m_connectMs / 1000)
+            : m_control ? m_control->errorString()
+                        : QStringLiteral("Соединение закрыто");
         closeSocket();
         return fail(reason);
     }
@@ -199,7 +196,7 @@ bool FtpClient::readReply(FtpReply *reply, bool acceptPreliminary)
         break;
     }
     const bool plainClose = !m_control || m_control->error() == QAbstractSocket::RemoteHostClosedError
-                            || m_control->error() == QAbstractSocket::UnknownSocketError;
+        || m_control->error() == QAbstractSocket::UnknownSocketError;
     return fail(plainClose ? QStringLiteral("Сервер закрыл соединение") : m_control->errorString());
 }
 

@@ -22,15 +22,15 @@ QList<Token> tokens(const QByteArray &line)
         while (i < line.size() && line.at(i) != ' ' && line.at(i) != '\t')
             ++i;
         if (i > start)
-            out.append({line.mid(start, i - start), start});
+            out.append({ line.mid(start, i - start), start });
     }
     return out;
 }
 
 bool isMonth(const QByteArray &t)
 {
-    static const QList<QByteArray> months = {"jan", "feb", "mar", "apr", "may", "jun",
-                                             "jul", "aug", "sep", "oct", "nov", "dec"};
+    static const QList<QByteArray> months
+        = { "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec" };
     return t.size() == 3 && months.contains(t.toLower());
 }
 
@@ -69,7 +69,7 @@ std::optional<FtpEntry> parseUnix(const QByteArray &line)
     // named like a month does not pass for one.
     qsizetype nameStart = -1;
     qsizetype sizeIndex = -1;
-    QList<int> order = {5, 4};
+    QList<int> order = { 5, 4 };
     for (int i = 2; i < t.size(); ++i) {
         if (i != 4 && i != 5)
             order.append(i);
@@ -81,7 +81,7 @@ std::optional<FtpEntry> parseUnix(const QByteArray &line)
             && i + 3 < t.size()) {
             nameStart = t.at(i + 2).start + t.at(i + 2).text.size() + 1;
         } else if (isNumber(t.at(i).text) && isMonth(t.at(i + 1).text) && matches(t.at(i + 2).text, timeOrYear)
-                   && i + 3 < t.size() && i >= 3 && isNumber(t.at(i - 1).text)) {
+            && i + 3 < t.size() && i >= 3 && isNumber(t.at(i - 1).text)) {
             nameStart = t.at(i + 2).start + t.at(i + 2).text.size() + 1;
         } else if (matches(t.at(i).text, isoDate) && matches(t.at(i + 1).text, isoTime)) {
             nameStart = t.at(i + 1).start + t.at(i + 1).text.size() + 1;
@@ -110,8 +110,8 @@ std::optional<FtpEntry> parseUnix(const QByteArray &line)
 
 std::optional<FtpEntry> parseDos(const QByteArray &line)
 {
-    static const QRegularExpression dos(QStringLiteral(
-        "^(\\d{1,2}-\\d{1,2}-\\d{2,4})\\s+(\\d{1,2}:\\d{2}\\s*([AaPp][Mm])?)\\s+(<DIR>|\\d+)\\s+"));
+    static const QRegularExpression dos(
+        QStringLiteral("^(\\d{1,2}-\\d{1,2}-\\d{2,4})\\s+(\\d{1,2}:\\d{2}\\s*([AaPp][Mm])?)\\s+(<DIR>|\\d+)\\s+"));
     const QString text = QString::fromLatin1(line); // one character per byte: offsets stay byte offsets
     const QRegularExpressionMatch m = dos.match(text);
     if (!m.hasMatch())

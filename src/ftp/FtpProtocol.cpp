@@ -62,7 +62,8 @@ std::optional<quint16> passivePort(const FtpReply &reply)
 {
     if (reply.code != 227 || reply.lines.isEmpty())
         return std::nullopt;
-    static const QRegularExpression six(QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+    static const QRegularExpression six(
+        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
     const QRegularExpressionMatch m = six.match(QString::fromLatin1(reply.lines.first().mid(4)));
     if (!m.hasMatch())
         return std::nullopt;
@@ -88,8 +89,8 @@ QByteArray portArgument(const QHostAddress &address, quint16 port)
 {
     const quint32 ip = address.toIPv4Address();
     return QByteArray::number(ip >> 24) + ',' + QByteArray::number((ip >> 16) & 0xff) + ','
-           + QByteArray::number((ip >> 8) & 0xff) + ',' + QByteArray::number(ip & 0xff) + ','
-           + QByteArray::number(port >> 8) + ',' + QByteArray::number(port & 0xff);
+        + QByteArray::number((ip >> 8) & 0xff) + ',' + QByteArray::number(ip & 0xff) + ','
+        + QByteArray::number(port >> 8) + ',' + QByteArray::number(port & 0xff);
 }
 
 QList<QByteArray> features(const FtpReply &reply)

@@ -49,7 +49,7 @@ std::optional<FtpReply> FtpReplyReader::feedLine(const QByteArray &line)
     if (!m_inReply) {
         if (code == 0 || (mark != ' ' && mark != '-'))
             return std::nullopt;
-        m_open = {code, {line}};
+        m_open = { code, { line } };
         if (mark == ' ')
             return std::exchange(m_open, {});
         m_inReply = true;

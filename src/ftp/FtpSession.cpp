@@ -5,8 +5,7 @@
 FtpSession::FtpSession(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
-{
-}
+{ }
 
 bool FtpSession::connectClient(QString *error)
 {

@@ -101,8 +101,9 @@ bool FtpClient::runTransfer(Transfer &transfer)
         if (outcome != Outcome::ActiveRefused)
             return outcome == Outcome::Done;
         m_passive = true;
-        emit logLine(LogKind::Note, "Сервер не открыл соединение для данных в активном режиме; "
-                                    "повтор в пассивном режиме, дальше только пассивный");
+        emit logLine(LogKind::Note,
+            "Сервер не открыл соединение для данных в активном режиме; "
+            "повтор в пассивном режиме, дальше только пассивный");
     }
     return transferOnce(transfer, true) == Outcome::Done;
 }
@@ -160,8 +161,7 @@ FtpClient::Outcome FtpClient::transferOnce(Transfer &t, bool passive)
     if (t.upload) {
         m_data->write(t.outgoing);
         const bool sent = waitFor(
-            [&] { return dataClosed() || m_data->bytesToWrite() == 0 || !controlOpen() || failedReply(); },
-            m_dataMs);
+            [&] { return dataClosed() || m_data->bytesToWrite() == 0 || !controlOpen() || failedReply(); }, m_dataMs);
         if (!sent) {
             abortTransfer();
             fail(QStringLiteral("Передача данных прервана: нет движения данных за %1 с").arg(m_dataMs / 1000));
@@ -215,8 +215,8 @@ FtpClient::Outcome FtpClient::openActive()
     }
     const quint16 port = m_listener->serverPort();
     const QList<std::pair<QByteArray, QByteArray>> commands = {
-        {"EPRT", FtpProtocol::eprtArgument(here, port)},
-        {"PORT", FtpProtocol::portArgument(here, port)},
+        { "EPRT", FtpProtocol::eprtArgument(here, port) },
+        { "PORT", FtpProtocol::portArgument(here, port) },
     };
     for (const auto &[verb, argument] : commands) {
         if (verb == "EPRT" && m_noEprt)
@@ -272,8 +272,10 @@ bool FtpClient::openPassive()
     watchDataSocket();
     m_data->connectToHost(m_control->peerAddress(), *port);
     const bool settled = waitFor(
-        [this] { return !m_data || m_data->state() == QAbstractSocket::ConnectedState
-                        || m_data->state() == QAbstractSocket::UnconnectedState; },
+        [this] {
+            return !m_data || m_data->state() == QAbstractSocket::ConnectedState
+                || m_data->state() == QAbstractSocket::UnconnectedState;
+        },
         m_dataMs);
     if (settled && m_data && m_data->state() == QAbstractSocket::ConnectedState)
         return true;

@@ -11,7 +11,7 @@ namespace WorkingCopies {
 QString keptPath(const QString &name, const QDateTime &when)
 {
     const QString base = kSessionFolder + QLatin1Char('/') + BareFileName(name) + QLatin1Char('.')
-                         + when.toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+        + when.toString(QStringLiteral("yyyy-MM-dd_HHmm"));
     QString path = base;
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = base + QLatin1Char('_') + QString::number(n);

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <QtTest>
 
 class TestBusyScope : public QObject
 {
@@ -50,7 +50,7 @@ void TestBusyScope::idleWorkWaitsForTheLastScope()
     QObject context;
     QStringList done;
     BusyScope::whenIdle(&context, [&] { done << QStringLiteral("at once"); });
-    QCOMPARE(done, QStringList{QStringLiteral("at once")});
+    QCOMPARE(done, QStringList { QStringLiteral("at once") });
     {
         const BusyScope outer;
         {

@@ -28,10 +28,10 @@ bool FtpDesk::start()
     }
     server.putFile(QStringLiteral("sip.conf"), Fixture::sipConf());
     server.putFile(QStringLiteral("extensions.conf"), Fixture::extensionsConf());
-    TestFiles::write(QStringLiteral("Vestaro.conf"), "client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
-                                                     "ftp=127.0.0.1\r\nport="
-                                                         + QByteArray::number(server.port()) + "\r\nbackup="
-                                                         + (m_backup ? "on" : "off") + "\r\n");
+    TestFiles::write(QStringLiteral("Vestaro.conf"),
+        "client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
+        "ftp=127.0.0.1\r\nport="
+            + QByteArray::number(server.port()) + "\r\nbackup=" + (m_backup ? "on" : "off") + "\r\n");
     return Fixture::start(frm) && frm.ftpfrm->isVisible();
 }
 

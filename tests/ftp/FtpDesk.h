@@ -12,8 +12,8 @@
 class FtpDesk
 {
 public:
-    explicit FtpDesk(FtpTestServer::Kind kind, const FtpServerOptions &options = FtpServerOptions(),
-                     bool backup = false);
+    explicit FtpDesk(
+        FtpTestServer::Kind kind, const FtpServerOptions &options = FtpServerOptions(), bool backup = false);
 
     // Starts the server, writes the settings and shows the window, which
     // opens the login dialog.

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QtTest>
 
 #include <signal.h>
 #include <unistd.h>
@@ -28,6 +29,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+void FtpTestServer::addServerColumn()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("pyftpdlib") << Kind::Pyftpdlib;
+    QTest::newRow("vsftpd") << Kind::Vsftpd;
+}
 
 FtpTestServer::FtpTestServer(Kind kind, const FtpServerOptions &options)
     : m_kind(kind)
@@ -70,9 +78,9 @@ bool FtpTestServer::startPyftpdlib(QString *error)
 {
     const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                  : QStringLiteral("python3");
-    QStringList arguments = {QStringLiteral(VESTARO_FTP_TEST_SERVER), QStringLiteral("--root"), home(),
-                             QStringLiteral("--perm"), m_options.perm, QStringLiteral("--idle"),
-                             QString::number(m_options.idleSeconds), QStringLiteral("--active"), m_options.active};
+    QStringList arguments = { QStringLiteral(VESTARO_FTP_TEST_SERVER), QStringLiteral("--root"), home(),
+        QStringLiteral("--perm"), m_options.perm, QStringLiteral("--idle"), QString::number(m_options.idleSeconds),
+        QStringLiteral("--active"), m_options.active };
     if (m_options.clnt)
         arguments << QStringLiteral("--clnt");
     m_process.start(python, arguments);
@@ -87,7 +95,7 @@ bool FtpTestServer::startPyftpdlib(QString *error)
     if (!line.startsWith("PORT ")) {
         m_process.waitForFinished(2000);
         *error = QStringLiteral("pyftpdlib did not start (is python3-pyftpdlib installed?): ")
-                 + QString::fromLocal8Bit(m_process.readAllStandardError());
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
         stop();
         return false;
     }
@@ -109,21 +117,32 @@ bool FtpTestServer::startVsftpd(QString *error)
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
         const QByteArray config = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                                  "listen_port=" + QByteArray::number(m_port) + "\n"
-                                  "background=NO\nrun_as_launching_user=YES\n"
-                                  "secure_chroot_dir=" + emptyDir.toUtf8() + "\n"
-                                  "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
-                                  "anon_root=" + home().toUtf8() + "\n"
-                                  "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
-                                  "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
-                                  "deny_email_enable=YES\nbanned_email_file=" + m_dir.filePath(QStringLiteral("banned")).toUtf8() + "\n"
-                                  "idle_session_timeout=" + QByteArray::number(m_options.idleSeconds) + "\n"
-                                  "seccomp_sandbox=NO\nconnect_from_port_20=NO\nport_enable=YES\npasv_enable=YES\n"
-                                  "pasv_address=127.0.0.1\nxferlog_enable=NO\nsyslog_enable=NO\n"
-                                  "vsftpd_log_file=" + m_dir.filePath(QStringLiteral("vsftpd.log")).toUtf8() + "\n";
+                                  "listen_port="
+            + QByteArray::number(m_port)
+            + "\n"
+              "background=NO\nrun_as_launching_user=YES\n"
+              "secure_chroot_dir="
+            + emptyDir.toUtf8()
+            + "\n"
+              "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
+              "anon_root="
+            + home().toUtf8()
+            + "\n"
+              "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+              "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
+              "deny_email_enable=YES\nbanned_email_file="
+            + m_dir.filePath(QStringLiteral("banned")).toUtf8()
+            + "\n"
+              "idle_session_timeout="
+            + QByteArray::number(m_options.idleSeconds)
+            + "\n"
+              "seccomp_sandbox=NO\nconnect_from_port_20=NO\nport_enable=YES\npasv_enable=YES\n"
+              "pasv_address=127.0.0.1\nxferlog_enable=NO\nsyslog_enable=NO\n"
+              "vsftpd_log_file="
+            + m_dir.filePath(QStringLiteral("vsftpd.log")).toUtf8() + "\n";
         const QString configPath = m_dir.filePath(QStringLiteral("vsftpd.conf"));
         writeFile(configPath, config);
-        m_process.start(binary, {configPath});
+        m_process.start(binary, { configPath });
         if (!m_process.waitForStarted(10000)) {
             *error = QStringLiteral("vsftpd did not start: ") + m_process.errorString();
             return false;
@@ -131,7 +150,7 @@ bool FtpTestServer::startVsftpd(QString *error)
         if (waitListening())
             return true;
         *error = QStringLiteral("vsftpd did not listen: ") + QString::fromLocal8Bit(m_process.readAllStandardOutput())
-                 + QString::fromLocal8Bit(m_process.readAllStandardError());
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
         stop();
     }
     return false;

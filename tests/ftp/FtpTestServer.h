@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,9 +9,9 @@
 // How a test server behaves.
 struct FtpServerOptions {
     QString perm = QStringLiteral("elradfmwMT"); // pyftpdlib permissions
-    int idleSeconds = 300;                       // silence before the server's 421
-    QString active = QStringLiteral("normal");   // pyftpdlib: normal, refuse, silent
-    bool clnt = false;                           // pyftpdlib offers CLNT
+    int idleSeconds = 300; // silence before the server's 421
+    QString active = QStringLiteral("normal"); // pyftpdlib: normal, refuse, silent
+    bool clnt = false; // pyftpdlib offers CLNT
 };
 
 // A real FTP server process on 127.0.0.1 for the tests, serving a temporary
@@ -21,6 +22,9 @@ class FtpTestServer
 {
 public:
     enum class Kind { Pyftpdlib, Vsftpd };
+
+    // A test's table: the column "kind", one row for each server.
+    static void addServerColumn();
 
     explicit FtpTestServer(Kind kind, const FtpServerOptions &options = FtpServerOptions());
     ~FtpTestServer();
@@ -52,3 +56,5 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
 };
+
+Q_DECLARE_METATYPE(FtpTestServer::Kind)

@@ -8,8 +8,6 @@
 #include <QTcpServer>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(FtpTestServer::Kind)
-
 namespace {
 
 // A client logged in to a server, with everything it logged.
@@ -21,8 +19,9 @@ struct Link {
     explicit Link(FtpTestServer::Kind kind, const FtpServerOptions &options = FtpServerOptions())
         : server(kind, options)
     {
-        QObject::connect(&client, &FtpClient::logLine, &client,
-                         [this](FtpClient::LogKind k, const QByteArray &line) { log.append({k, line}); if (qEnvironmentVariableIsSet("FTPDBG")) qDebug() << QTime::currentTime().toString(QStringLiteral("ss.zzz")) << line; });
+        QObject::connect(&client, &FtpClient::logLine, &client, [this](FtpClient::LogKind k, const QByteArray &line) {
+            log.append({ k, line });
+        });
     }
     bool start()
     {
@@ -36,7 +35,7 @@ struct Link {
     bool login(const QString &password = QString())
     {
         client.setLogin(QStringLiteral("127.0.0.1"), server.port(), server.user(),
-                        password.isEmpty() ? server.password() : password);
+            password.isEmpty() ? server.password() : password);
         return client.connectToHost();
     }
     QList<QByteArray> lines(FtpClient::LogKind kind) const
@@ -60,13 +59,6 @@ struct Link {
 
 const QByteArray kSip = "[100]\r\ncontext=office\r\n; \xcf\xf0\xee\r\n\x00\xff\n\r";
 
-void addServers()
-{
-    QTest::addColumn<FtpTestServer::Kind>("kind");
-    QTest::newRow("pyftpdlib") << FtpTestServer::Kind::Pyftpdlib;
-    QTest::newRow("vsftpd") << FtpTestServer::Kind::Vsftpd;
-}
-
 } // namespace
 
 class TestFtpClient : public QObject
@@ -81,22 +73,22 @@ private slots:
         m_dir = nullptr;
     }
 
-    void loginAndLogout_data() { addServers(); }
+    void loginAndLogout_data() { FtpTestServer::addServerColumn(); }
     void loginAndLogout();
-    void wrongPassword_data() { addServers(); }
+    void wrongPassword_data() { FtpTestServer::addServerColumn(); }
     void wrongPassword();
     void clientIdentifiesWhereOffered();
-    void transfers_data() { addServers(); }
+    void transfers_data() { FtpTestServer::addServerColumn(); }
     void transfers();
-    void missingFileKeepsLocalCopy_data() { addServers(); }
+    void missingFileKeepsLocalCopy_data() { FtpTestServer::addServerColumn(); }
     void missingFileKeepsLocalCopy();
     void passiveRetry_data();
     void passiveRetry();
     void namesCannotCarryCommands();
     void silentOrAbsentServer();
-    void serverClosesAfter421_data() { addServers(); }
+    void serverClosesAfter421_data() { FtpTestServer::addServerColumn(); }
     void serverClosesAfter421();
-    void serverStopped_data() { addServers(); }
+    void serverStopped_data() { FtpTestServer::addServerColumn(); }
     void serverStopped();
 
 private:
@@ -192,7 +184,7 @@ void TestFtpClient::transfers()
     TestFiles::write(QStringLiteral("sip.conf"), "older and longer content than the server's file");
     QVERIFY(link.client.setTransferType(FtpClient::TransferType::Binary));
     QVERIFY2(link.client.retrieve(QStringLiteral("sip.conf"), QStringLiteral("sip.conf")),
-             qPrintable(link.client.errorString()));
+        qPrintable(link.client.errorString()));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), kSip);
 
     // Upload replaces (never appends), also with a shorter file; into a folder too.
@@ -246,7 +238,7 @@ void TestFtpClient::passiveRetry()
     QVERIFY(link.login());
 
     QVERIFY2(link.client.retrieve(QStringLiteral("sip.conf"), QStringLiteral("sip.conf")),
-             qPrintable(link.client.errorString()));
+        qPrintable(link.client.errorString()));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), kSip);
     QVERIFY(link.client.isPassive());
     QVERIFY(link.sent("EPRT"));

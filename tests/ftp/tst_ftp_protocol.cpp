@@ -30,7 +30,7 @@ QList<FtpReply> readAll(const QList<QByteArray> &pieces, QByteArray *rest)
 
 FtpReply reply(int code, const QByteArray &line)
 {
-    return {code, {line}};
+    return { code, { line } };
 }
 
 } // namespace
@@ -49,10 +49,8 @@ private slots:
     void passivePorts();
     void activeArguments();
     void features();
-    void listLines_data();
-    void listLines();
-    void mlsdLines_data();
-    void mlsdLines();
+    void listings_data();
+    void listings();
     void logLines_data();
     void logLines();
 };
@@ -64,26 +62,27 @@ void TestFtpProtocol::replies_data()
     QTest::addColumn<QList<int>>("lineCounts");
     QTest::addColumn<QByteArray>("rest");
 
-    QTest::newRow("one line") << QList<QByteArray>{"220 ready\r\n"} << QList<int>{220} << QList<int>{1} << QByteArray();
-    QTest::newRow("two replies in one piece")
-        << QList<QByteArray>{"331 password\r\n230 ok\r\n"} << QList<int>{331, 230} << QList<int>{1, 1} << QByteArray();
-    QTest::newRow("cut inside a line")
-        << QList<QByteArray>{"22", "0 re", "ady\r", "\n"} << QList<int>{220} << QList<int>{1} << QByteArray();
-    QTest::newRow("not yet ended") << QList<QByteArray>{"220 ready"} << QList<int>{} << QList<int>{}
+    QTest::newRow("one line") << QList<QByteArray> { "220 ready\r\n" } << QList<int> { 220 } << QList<int> { 1 }
+                              << QByteArray();
+    QTest::newRow("two replies in one piece") << QList<QByteArray> { "331 password\r\n230 ok\r\n" }
+                                              << QList<int> { 331, 230 } << QList<int> { 1, 1 } << QByteArray();
+    QTest::newRow("cut inside a line") << QList<QByteArray> { "22", "0 re", "ady\r", "\n" } << QList<int> { 220 }
+                                       << QList<int> { 1 } << QByteArray();
+    QTest::newRow("not yet ended") << QList<QByteArray> { "220 ready" } << QList<int> {} << QList<int> {}
                                    << QByteArray("220 ready");
-    QTest::newRow("many lines")
-        << QList<QByteArray>{"211-Features:\r\n EPRT\r\n MLST type*;\r\n211 End\r\n"} << QList<int>{211}
-        << QList<int>{4} << QByteArray();
+    QTest::newRow("many lines") << QList<QByteArray> { "211-Features:\r\n EPRT\r\n MLST type*;\r\n211 End\r\n" }
+                                << QList<int> { 211 } << QList<int> { 4 } << QByteArray();
     // Inside a reply of many lines, a line that starts with another code, or
     // with the same code and a hyphen, does not end it (RFC 959, 4.2).
     QTest::newRow("inner lines that look like codes")
-        << QList<QByteArray>{"230-Welcome\r\n123 not the end\r\n230-still\r\n230 done\r\n"} << QList<int>{230}
-        << QList<int>{4} << QByteArray();
-    QTest::newRow("bare LF line ends") << QList<QByteArray>{"220-a\n220 b\n"} << QList<int>{220} << QList<int>{2}
-                                       << QByteArray();
-    QTest::newRow("code alone") << QList<QByteArray>{"200\r\n"} << QList<int>{200} << QList<int>{1} << QByteArray();
-    QTest::newRow("noise before a reply is dropped")
-        << QList<QByteArray>{"hello\r\n999 no\r\n220 ok\r\n"} << QList<int>{220} << QList<int>{1} << QByteArray();
+        << QList<QByteArray> { "230-Welcome\r\n123 not the end\r\n230-still\r\n230 done\r\n" } << QList<int> { 230 }
+        << QList<int> { 4 } << QByteArray();
+    QTest::newRow("bare LF line ends") << QList<QByteArray> { "220-a\n220 b\n" } << QList<int> { 220 }
+                                       << QList<int> { 2 } << QByteArray();
+    QTest::newRow("code alone") << QList<QByteArray> { "200\r\n" } << QList<int> { 200 } << QList<int> { 1 }
+                                << QByteArray();
+    QTest::newRow("noise before a reply is dropped") << QList<QByteArray> { "hello\r\n999 no\r\n220 ok\r\n" }
+                                                     << QList<int> { 220 } << QList<int> { 1 } << QByteArray();
 }
 
 void TestFtpProtocol::replies()
@@ -169,17 +168,17 @@ void TestFtpProtocol::passivePorts()
 void TestFtpProtocol::activeArguments()
 {
     QCOMPARE(FtpProtocol::eprtArgument(QHostAddress(QStringLiteral("132.235.1.2")), 6275),
-             QByteArray("|1|132.235.1.2|6275|"));
+        QByteArray("|1|132.235.1.2|6275|"));
     QCOMPARE(FtpProtocol::eprtArgument(QHostAddress(QStringLiteral("::1")), 5282), QByteArray("|2|::1|5282|"));
-    QCOMPARE(FtpProtocol::portArgument(QHostAddress(QStringLiteral("132.235.1.2")), 6275),
-             QByteArray("132,235,1,2,24,131"));
+    QCOMPARE(
+        FtpProtocol::portArgument(QHostAddress(QStringLiteral("132.235.1.2")), 6275), QByteArray("132,235,1,2,24,131"));
 }
 
 void TestFtpProtocol::features()
 {
-    const FtpReply feat{211, {"211-Features:", " EPRT", " mlst type*;size*;", " CLNT", " UTF8", "211 End"}};
+    const FtpReply feat { 211, { "211-Features:", " EPRT", " mlst type*;size*;", " CLNT", " UTF8", "211 End" } };
     const QList<QByteArray> f = FtpProtocol::features(feat);
-    QCOMPARE(f, (QList<QByteArray>{"EPRT", "MLST type*;size*;", "CLNT", "UTF8"}));
+    QCOMPARE(f, (QList<QByteArray> { "EPRT", "MLST type*;size*;", "CLNT", "UTF8" }));
     QVERIFY(FtpProtocol::hasFeature(f, "MLST"));
     QVERIFY(FtpProtocol::hasFeature(f, "CLNT"));
     QVERIFY(!FtpProtocol::hasFeature(f, "MLS"));
@@ -188,91 +187,69 @@ void TestFtpProtocol::features()
     QVERIFY(FtpProtocol::clientIdentification().endsWith(" Linux"));
 }
 
-void TestFtpProtocol::listLines_data()
+void TestFtpProtocol::listings_data()
 {
+    QTest::addColumn<bool>("mlsd");
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("entry");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("dir");
     QTest::addColumn<qint64>("size");
 
-    QTest::newRow("unix file") << QByteArray("-rw-r--r--    1 0        0            1234 Dec 15 08:33 sip.conf")
-                               << true << QByteArray("sip.conf") << false << qint64(1234);
-    QTest::newRow("unix with year") << QByteArray("-rw-r--r-- 1 asterisk asterisk 99 Jan  3  2023 extensions.conf")
+    QTest::newRow("unix file") << false
+                               << QByteArray("-rw-r--r--    1 0        0            1234 Dec 15 08:33 sip.conf") << true
+                               << QByteArray("sip.conf") << false << qint64(1234);
+    QTest::newRow("unix with year") << false
+                                    << QByteArray("-rw-r--r-- 1 asterisk asterisk 99 Jan  3  2023 extensions.conf")
                                     << true << QByteArray("extensions.conf") << false << qint64(99);
-    QTest::newRow("unix dir") << QByteArray("drwxr-xr-x 2 root root 4096 Feb 29 10:00 backup") << true
+    QTest::newRow("unix dir") << false << QByteArray("drwxr-xr-x 2 root root 4096 Feb 29 10:00 backup") << true
                               << QByteArray("backup") << true << qint64(4096);
-    QTest::newRow("unix name with spaces")
-        << QByteArray("-rw-r--r-- 1 u g 5 Mar  1 12:00  two  spaces.conf") << true << QByteArray(" two  spaces.conf")
-        << false << qint64(5);
-    QTest::newRow("unix without group") << QByteArray("-rw-r--r-- 1 ftp 7 Apr 10 09:15 sip.conf") << true
+    QTest::newRow("unix name with spaces") << false << QByteArray("-rw-r--r-- 1 u g 5 Mar  1 12:00  two  spaces.conf")
+                                           << true << QByteArray(" two  spaces.conf") << false << qint64(5);
+    QTest::newRow("unix without group") << false << QByteArray("-rw-r--r-- 1 ftp 7 Apr 10 09:15 sip.conf") << true
                                         << QByteArray("sip.conf") << false << qint64(7);
-    QTest::newRow("owner named like a month")
-        << QByteArray("-rw-r--r-- 1 jan 1000 2048 Jan 15 10:30 sip.conf") << true << QByteArray("sip.conf") << false
-        << qint64(2048);
-    QTest::newRow("name that holds a date")
-        << QByteArray("-rw-r--r-- 1 u g 1 May  5 10:00 Jan 15 10:30 copy") << true
-        << QByteArray("Jan 15 10:30 copy") << false << qint64(1);
-    QTest::newRow("unix symlink") << QByteArray("lrwxrwxrwx 1 u g 8 Jun  1 10:00 sip.conf -> real.conf") << true
-                                  << QByteArray("sip.conf") << false << qint64(8);
-    QTest::newRow("unix long-iso date") << QByteArray("-rw-r--r-- 1 u g 12 2024-01-15 10:30 sip.conf") << true
+    QTest::newRow("owner named like a month") << false << QByteArray("-rw-r--r-- 1 jan 1000 2048 Jan 15 10:30 sip.conf")
+                                              << true << QByteArray("sip.conf") << false << qint64(2048);
+    QTest::newRow("name that holds a date") << false << QByteArray("-rw-r--r-- 1 u g 1 May  5 10:00 Jan 15 10:30 copy")
+                                            << true << QByteArray("Jan 15 10:30 copy") << false << qint64(1);
+    QTest::newRow("unix symlink") << false << QByteArray("lrwxrwxrwx 1 u g 8 Jun  1 10:00 sip.conf -> real.conf")
+                                  << true << QByteArray("sip.conf") << false << qint64(8);
+    QTest::newRow("unix long-iso date") << false << QByteArray("-rw-r--r-- 1 u g 12 2024-01-15 10:30 sip.conf") << true
                                         << QByteArray("sip.conf") << false << qint64(12);
-    QTest::newRow("unix day before month") << QByteArray("-rw-r--r-- 1 u g 12 15 Jan 2024 sip.conf") << true
+    QTest::newRow("unix day before month") << false << QByteArray("-rw-r--r-- 1 u g 12 15 Jan 2024 sip.conf") << true
                                            << QByteArray("sip.conf") << false << qint64(12);
-    QTest::newRow("dos file") << QByteArray("01-15-24  10:30AM                 1234 sip.conf") << true
+    QTest::newRow("dos file") << false << QByteArray("01-15-24  10:30AM                 1234 sip.conf") << true
                               << QByteArray("sip.conf") << false << qint64(1234);
-    QTest::newRow("dos dir") << QByteArray("01-15-2024  22:05       <DIR>          backup") << true
+    QTest::newRow("dos dir") << false << QByteArray("01-15-2024  22:05       <DIR>          backup") << true
                              << QByteArray("backup") << true << qint64(-1);
-    QTest::newRow("dos name with spaces") << QByteArray("12-01-23  09:00PM  42 my sip.conf") << true
+    QTest::newRow("dos name with spaces") << false << QByteArray("12-01-23  09:00PM  42 my sip.conf") << true
                                           << QByteArray("my sip.conf") << false << qint64(42);
-    QTest::newRow("total line") << QByteArray("total 12") << false << QByteArray() << false << qint64(-1);
-    QTest::newRow("dot entry") << QByteArray("drwxr-xr-x 2 u g 4096 Jan 1 10:00 .") << false << QByteArray() << false
-                               << qint64(-1);
-    QTest::newRow("garbage") << QByteArray("hello world") << false << QByteArray() << false << qint64(-1);
+    QTest::newRow("total line") << false << QByteArray("total 12") << false << QByteArray() << false << qint64(-1);
+    QTest::newRow("dot entry") << false << QByteArray("drwxr-xr-x 2 u g 4096 Jan 1 10:00 .") << false << QByteArray()
+                               << false << qint64(-1);
+    QTest::newRow("garbage") << false << QByteArray("hello world") << false << QByteArray() << false << qint64(-1);
+
+    QTest::newRow("mlsd file") << true << QByteArray("type=file;size=1234;modify=20240115103000;perm=adfrw; sip.conf")
+                               << true << QByteArray("sip.conf") << false << qint64(1234);
+    QTest::newRow("mlsd dir, upper-case facts") << true << QByteArray("Type=Dir;Modify=20240115103000; backup") << true
+                                                << QByteArray("backup") << true << qint64(-1);
+    QTest::newRow("mlsd name with spaces and semicolons")
+        << true << QByteArray("type=file;size=1; a; b .conf") << true << QByteArray("a; b .conf") << false << qint64(1);
+    QTest::newRow("mlsd current dir") << true << QByteArray("type=cdir;modify=20240115103000; /etc") << false
+                                      << QByteArray() << false << qint64(-1);
+    QTest::newRow("mlsd parent dir") << true << QByteArray("type=pdir; ..") << false << QByteArray() << false
+                                     << qint64(-1);
 }
 
-void TestFtpProtocol::listLines()
+void TestFtpProtocol::listings()
 {
+    QFETCH(bool, mlsd);
     QFETCH(QByteArray, line);
     QFETCH(bool, entry);
     QFETCH(QByteArray, name);
     QFETCH(bool, dir);
     QFETCH(qint64, size);
-    const std::optional<FtpEntry> e = FtpListing::parseListLine(line);
-    QCOMPARE(e.has_value(), entry);
-    if (!entry)
-        return;
-    QCOMPARE(e->name, name);
-    QCOMPARE(e->isDirectory, dir);
-    QCOMPARE(e->size, size);
-}
-
-void TestFtpProtocol::mlsdLines_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("entry");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<bool>("dir");
-    QTest::addColumn<qint64>("size");
-    QTest::newRow("file") << QByteArray("type=file;size=1234;modify=20240115103000;perm=adfrw; sip.conf") << true
-                          << QByteArray("sip.conf") << false << qint64(1234);
-    QTest::newRow("dir, upper-case facts") << QByteArray("Type=Dir;Modify=20240115103000; backup") << true
-                                           << QByteArray("backup") << true << qint64(-1);
-    QTest::newRow("name with spaces and semicolons")
-        << QByteArray("type=file;size=1; a; b .conf") << true << QByteArray("a; b .conf") << false << qint64(1);
-    QTest::newRow("current dir") << QByteArray("type=cdir;modify=20240115103000; /etc") << false << QByteArray()
-                                 << false << qint64(-1);
-    QTest::newRow("parent dir") << QByteArray("type=pdir; ..") << false << QByteArray() << false << qint64(-1);
-}
-
-void TestFtpProtocol::mlsdLines()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, entry);
-    QFETCH(QByteArray, name);
-    QFETCH(bool, dir);
-    QFETCH(qint64, size);
-    const std::optional<FtpEntry> e = FtpListing::parseMlsdLine(line);
+    const std::optional<FtpEntry> e = mlsd ? FtpListing::parseMlsdLine(line) : FtpListing::parseListLine(line);
     QCOMPARE(e.has_value(), entry);
     if (!entry)
         return;
@@ -285,14 +262,15 @@ void TestFtpProtocol::logLines_data()
 {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("one line with CR LF") << QStringLiteral("220 ready\r\n") << QStringList{QStringLiteral("220 ready")};
+    QTest::newRow("one line with CR LF") << QStringLiteral("220 ready\r\n")
+                                         << QStringList { QStringLiteral("220 ready") };
     QTest::newRow("two lines") << QStringLiteral("211-a\r\n211 b\r\n")
-                               << QStringList{QStringLiteral("211-a"), QStringLiteral("211 b")};
-    QTest::newRow("no line end") << QStringLiteral("220 rea") << QStringList{QStringLiteral("220 rea")};
+                               << QStringList { QStringLiteral("211-a"), QStringLiteral("211 b") };
+    QTest::newRow("no line end") << QStringLiteral("220 rea") << QStringList { QStringLiteral("220 rea") };
     QTest::newRow("empty line between") << QStringLiteral("a\r\n\r\nb")
-                                        << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
-    QTest::newRow("lone LF stays") << QStringLiteral("a\nb\r\n") << QStringList{QStringLiteral("a\nb")};
-    QTest::newRow("lone CR ends") << QStringLiteral("a\rb") << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+                                        << QStringList { QStringLiteral("a"), QString(), QStringLiteral("b") };
+    QTest::newRow("lone LF stays") << QStringLiteral("a\nb\r\n") << QStringList { QStringLiteral("a\nb") };
+    QTest::newRow("lone CR ends") << QStringLiteral("a\rb") << QStringList { QStringLiteral("a"), QStringLiteral("b") };
 }
 
 void TestFtpProtocol::logLines()

@@ -20,16 +20,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(FtpTestServer::Kind)
-
 namespace {
-
-void addServers()
-{
-    QTest::addColumn<FtpTestServer::Kind>("kind");
-    QTest::newRow("pyftpdlib") << FtpTestServer::Kind::Pyftpdlib;
-    QTest::newRow("vsftpd") << FtpTestServer::Kind::Vsftpd;
-}
 
 bool matches(const QString &text, const QString &pattern)
 {
@@ -56,21 +47,21 @@ class TestFtpSession : public WindowTestCase
     Q_OBJECT
 
 private slots:
-    void loginLoadsBothFiles_data() { addServers(); }
+    void loginLoadsBothFiles_data() { FtpTestServer::addServerColumn(); }
     void loginLoadsBothFiles();
     void loginRefusedBeforeConnecting();
-    void wrongPassword_data() { addServers(); }
+    void wrongPassword_data() { FtpTestServer::addServerColumn(); }
     void wrongPassword();
     void closingWithoutLogin();
     void missingAndCaseDifferentFiles();
-    void uploadReplaces_data() { addServers(); }
+    void uploadReplaces_data() { FtpTestServer::addServerColumn(); }
     void uploadReplaces();
     void unsentChangeKeptAtExit();
-    void backupFolderMadeThenReused_data() { addServers(); }
+    void backupFolderMadeThenReused_data() { FtpTestServer::addServerColumn(); }
     void backupFolderMadeThenReused();
     void backupFallsBackToBakNames();
     void activeRefusedGoesPassive();
-    void reconnectsAfter421_data() { addServers(); }
+    void reconnectsAfter421_data() { FtpTestServer::addServerColumn(); }
     void reconnectsAfter421();
 };
 
@@ -92,8 +83,9 @@ void TestFtpSession::loginLoadsBothFiles()
     QStringList shown;
     for (const QList<QVariant> &args : status)
         shown << args.at(0).toString();
-    QCOMPARE(shown, (QStringList{QStringLiteral("Подключились..."), QStringLiteral("Запуск программы..."),
-                                 QStringLiteral("Загрузка..."), QStringLiteral("Загрузка...")}));
+    QCOMPARE(shown,
+        (QStringList { QStringLiteral("Подключились..."), QStringLiteral("Запуск программы..."),
+            QStringLiteral("Загрузка..."), QStringLiteral("Загрузка...") }));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), Fixture::sipConf());
     QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), Fixture::extensionsConf());
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 4);
@@ -105,16 +97,18 @@ void TestFtpSession::loginLoadsBothFiles()
     // The protocol log reads: who, when, what; the password masked.
     const QStringList log = desk.log();
     const QString stamp = QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\]  ");
-    QVERIFY2(matches(log.first(), QStringLiteral("^Сервер << ") + stamp + QStringLiteral("220")), qPrintable(log.first()));
-    QCOMPARE(countMatching(log, QStringLiteral("^Клиент >> ") + stamp + QStringLiteral("USER ")
-                                    + desk.server.user() + QLatin1Char('$')),
-             1);
+    QVERIFY2(
+        matches(log.first(), QStringLiteral("^Сервер << ") + stamp + QStringLiteral("220")), qPrintable(log.first()));
+    QCOMPARE(
+        countMatching(log,
+            QStringLiteral("^Клиент >> ") + stamp + QStringLiteral("USER ") + desk.server.user() + QLatin1Char('$')),
+        1);
     QCOMPARE(log.count(QStringLiteral("[Засекреченный пароль]")), 1);
     QCOMPARE(countMatching(log, QRegularExpression::escape(desk.server.password())), 0);
     QCOMPARE(countMatching(log, QStringLiteral("^Клиент >> ") + stamp + QStringLiteral("RETR sip.conf$")), 1);
     QCOMPARE(countMatching(log, QStringLiteral("^Сервер << ") + stamp + QStringLiteral("226")), 3); // list, two files
-    QCOMPARE(countMatching(log, QStringLiteral("^(Сервер << |Клиент >> |\\[Засекреченный пароль\\]$)")),
-             int(log.size()));
+    QCOMPARE(
+        countMatching(log, QStringLiteral("^(Сервер << |Клиент >> |\\[Засекреченный пароль\\]$)")), int(log.size()));
     QCOMPARE(desk.frm.peersTab->ftplogger->currentRow(), int(log.size()) - 1);
 
     // Exit removes the working copies fetched in this run, and only those.
@@ -133,7 +127,7 @@ void TestFtpSession::loginRefusedBeforeConnecting()
     desk.frm.ftpfrm->user_ed->setText(desk.server.user());
     desk.frm.ftpfrm->pwd_ed->clear();
     desk.frm.ftpfrm->btn1->click();
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Укажите все необходимые данные!")});
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("Укажите все необходимые данные!") });
     QVERIFY(desk.log().isEmpty());
 
     // A port that is no number: the status line says why, then clears.
@@ -163,7 +157,7 @@ void TestFtpSession::wrongPassword()
     // The 530 goes to a box, once the login has ended, and not to the log.
     QTRY_COMPARE(m_messages->count(), 1);
     QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка сервер ответил: 530")),
-             qPrintable(m_messages->texts().first()));
+        qPrintable(m_messages->texts().first()));
     QCOMPARE(countMatching(desk.log(), QStringLiteral("530")), 0);
     // A failed login is no lost connection: no watch, no recovery dialog.
     QVERIFY(!desk.frm.ftpfrm->Tim->isActive());
@@ -182,7 +176,8 @@ void TestFtpSession::closingWithoutLogin()
     QVERIFY(desk.start());
     desk.frm.ftpfrm->btn2->click();
     QVERIFY(!desk.frm.ftpfrm->isVisible());
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!")});
+    QCOMPARE(
+        m_messages->texts(), QStringList { QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!") });
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 0);
     // The way back in stays open.
     QVERIFY(!desk.frm.Btn_login->isHidden());
@@ -197,10 +192,10 @@ void TestFtpSession::missingAndCaseDifferentFiles()
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
     QVERIFY(desk.start());
     QFile::rename(QDir(desk.server.home()).filePath(QStringLiteral("sip.conf")),
-                  QDir(desk.server.home()).filePath(QStringLiteral("SIP.conf")));
+        QDir(desk.server.home()).filePath(QStringLiteral("SIP.conf")));
     desk.login();
     QVERIFY(desk.loggedIn());
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Ошибка загрузки файла: sip.conf c FTP сервера!")});
+    QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("Ошибка загрузки файла: sip.conf c FTP сервера!") });
     QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 0);
     QVERIFY(desk.frm.state().DialplanLoaded);
@@ -243,7 +238,8 @@ void TestFtpSession::unsentChangeKeptAtExit()
     TestFiles::write(QStringLiteral("sip.conf"), changed);
     desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
     QCOMPARE(m_messages->count(), 1);
-    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка! 550")), qPrintable(m_messages->texts().first()));
+    QVERIFY2(
+        m_messages->texts().first().startsWith(QStringLiteral("Ошибка! 550")), qPrintable(m_messages->texts().first()));
     QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), Fixture::sipConf());
 
     m_messages->clear();
@@ -251,10 +247,11 @@ void TestFtpSession::unsentChangeKeptAtExit()
     // The changed copy is the only one: it is kept, with the date in its name.
     const QStringList kept = sessionFolder();
     QCOMPARE(kept.size(), 1);
-    QVERIFY2(matches(kept.first(), QStringLiteral("^sip\\.conf\\.\\d{4}-\\d\\d-\\d\\d_\\d{4}$")), qPrintable(kept.first()));
+    QVERIFY2(
+        matches(kept.first(), QStringLiteral("^sip\\.conf\\.\\d{4}-\\d\\d-\\d\\d_\\d{4}$")), qPrintable(kept.first()));
     QCOMPARE(TestFiles::read(QStringLiteral("ftpsession/") + kept.first()), changed);
     QCOMPARE(m_messages->texts().last(),
-             QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ftpsession/") + kept.first());
+        QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ftpsession/") + kept.first());
     QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
     QVERIFY(!QFile::exists(QStringLiteral("extensions.conf")));
 }
@@ -306,8 +303,8 @@ void TestFtpSession::backupFallsBackToBakNames()
     desk.login();
     QVERIFY(desk.loggedIn());
     QCOMPARE(m_messages->texts(),
-             QStringList{QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут помещенны в : ")
-                         + desk.frm.state().RemoteDir});
+        QStringList { QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут помещенны в : ")
+            + desk.frm.state().RemoteDir });
     QCOMPARE(desk.server.file(QStringLiteral("bak.sip.conf")), Fixture::sipConf());
     QCOMPARE(desk.server.file(QStringLiteral("bak.extensions.conf")), Fixture::extensionsConf());
     QVERIFY(!desk.server.exists(QStringLiteral("backup")));

@@ -149,7 +149,7 @@ void BusyScope::whenIdle(QObject *context, std::function<void()> fn)
         fn();
         return;
     }
-    InputGate::instance().idleWork.append({context, std::move(fn)});
+    InputGate::instance().idleWork.append({ context, std::move(fn) });
 }
 
 void BusyScope::keepPainting()

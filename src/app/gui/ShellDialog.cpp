@@ -18,6 +18,14 @@ void ShellDialog::showModal()
     activateWindow();
 }
 
+void ShellDialog::closeChecked()
+{
+    if (isVisible())
+        close();
+    else
+        closeQuery();
+}
+
 void ShellDialog::closeEvent(QCloseEvent *event)
 {
     if (!closeQuery()) {

@@ -13,6 +13,9 @@ public:
     // Shows the dialog modally and returns at once; what follows its closing
     // is done by its own handlers.
     void showModal();
+    // Closes the dialog through its close query, which runs also when the
+    // dialog is hidden already.
+    void closeChecked();
 
 protected:
     // Asked whenever the dialog is about to close (close box, Escape, a button

@@ -80,9 +80,10 @@ void Tftpfrm::FtpBackupPass()
         FtpEnterDirectory(s.RemoteDir, &error);
         return;
     }
-    MessageBox::error(m_frm, QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут "
-                                            "помещенны в : ")
-                                 + s.RemoteDir);
+    MessageBox::error(m_frm,
+        QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут "
+                       "помещенны в : ")
+            + s.RemoteDir);
     store(s.SipFileName, QStringLiteral("bak.") + s.SipFileName);
     store(s.DialplanFileName, QStringLiteral("bak.") + s.DialplanFileName);
 }

@@ -110,13 +110,13 @@ void Tftpfrm::saveCopiesAfterLoss()
 {
     const AppState &s = m_frm->state();
     QString error;
-    switch (DataFileCopy::CopyDataFilesTo(WorkingCopies::kSessionFolder, {s.SipFileName, s.DialplanFileName},
-                                          &error)) {
+    switch (
+        DataFileCopy::CopyDataFilesTo(WorkingCopies::kSessionFolder, { s.SipFileName, s.DialplanFileName }, &error)) {
     case DataFileCopy::Result::Copied:
         break;
     case DataFileCopy::Result::FolderFailed:
-        MessageBox::error(m_frm,
-                          QStringLiteral("Ошибка создания каталога \"") + WorkingCopies::kSessionFolder + QLatin1Char('"'));
+        MessageBox::error(
+            m_frm, QStringLiteral("Ошибка создания каталога \"") + WorkingCopies::kSessionFolder + QLatin1Char('"'));
         break;
     case DataFileCopy::Result::CopyFailed:
         MessageBox::error(m_frm, QStringLiteral("Ошибка! ") + error);

@@ -41,8 +41,8 @@ TfrmErrorFTP::TfrmErrorFTP(Tfrm *frm)
     stMessage = named(new QLabel(QStringLiteral("Произошел обрыв связи с сервером FTP.\r\n"
                                                 "данные были сохранены на этом компьютере\r\n"
                                                 "в папке:\r\n\r\n"),
-                                 this),
-                      "stMessage");
+                          this),
+        "stMessage");
     stMessage->setFocusPolicy(Qt::TabFocus);
     RadioButton1 = named(new QRadioButton(QStringLiteral("Завершить программу"), this), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Загрузить локальные файлы"), this), "RadioButton2");
@@ -58,7 +58,7 @@ TfrmErrorFTP::TfrmErrorFTP(Tfrm *frm)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Bevel1);
-    for (QRadioButton *option : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+    for (QRadioButton *option : { RadioButton1, RadioButton2, RadioButton3, RadioButton4 })
         layout->addWidget(option);
     layout->addWidget(Bevel2);
     layout->addWidget(BitBtn1, 0, Qt::AlignRight);
@@ -85,8 +85,9 @@ bool TfrmErrorFTP::closeQuery()
         m_choice = &TfrmErrorFTP::LoginAgain;
     if (m_choice)
         return true;
-    if (!MessageBox::confirm(this, QStringLiteral("Вы пытаетесь закрыть это окно не выбрав действие, это действие "
-                                                  "закроет программу! Продолжить?")))
+    if (!MessageBox::confirm(this,
+            QStringLiteral("Вы пытаетесь закрыть это окно не выбрав действие, это действие "
+                           "закроет программу! Продолжить?")))
         return false;
     m_frm->ResetSession();
     m_frm->Btn_login->show();
@@ -126,16 +127,17 @@ void TfrmErrorFTP::LoadSavedCopies()
     s.SipFileName = folder + s.SipFileName;
     s.DialplanFileName = folder + s.DialplanFileName;
     m_frm->LoadDataFiles();
-    MessageBox::information(m_frm, QStringLiteral("Были загружены локальные файлы сохраненые при обрыве связи с FTP "
-                                                  "сервером.\r\nфайл: ")
-                                       + s.SipFileName + QStringLiteral("\r\nфайл: ") + s.DialplanFileName);
-    m_frm->ftpfrm->close();
+    MessageBox::information(m_frm,
+        QStringLiteral("Были загружены локальные файлы сохраненые при обрыве связи с FTP "
+                       "сервером.\r\nфайл: ")
+            + s.SipFileName + QStringLiteral("\r\nфайл: ") + s.DialplanFileName);
+    m_frm->ftpfrm->closeChecked();
 }
 
 void TfrmErrorFTP::ResetAndWait()
 {
     m_frm->ResetSession();
-    m_frm->ftpfrm->close();
+    m_frm->ftpfrm->closeChecked();
     m_frm->Btn_login->show();
 }
 
