@@ -207,10 +207,15 @@ void TestMainWindow::statusPanelFollowsWidth()
     Fixture::writeStandardDir();
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
+    // Panel 0 takes what the others leave (348 at 818 with the design widths;
+    // the FTP panel is as wide as its text).
+    const int others = frm.StBarPanel[1]->width() + frm.StBarPanel[2]->width() + frm.StBarPanel[3]->width()
+                       + frm.StBarPanel[4]->width();
+    QVERIFY(frm.StBarPanel[4]->width() >= 70);
     frm.resize(818, 682);
-    QCOMPARE(frm.StBarPanel[0]->width(), 348);
+    QCOMPARE(frm.StBarPanel[0]->width(), 818 - others - 50);
     frm.resize(1000, 700);
-    QCOMPARE(frm.StBarPanel[0]->width(), 530);
+    QCOMPARE(frm.StBarPanel[0]->width(), 1000 - others - 50);
     QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332);
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
 }

@@ -139,6 +139,9 @@ void Tfrm::buildStatusBar()
         auto *panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("StBarPanel%1").arg(i));
         panel->setFixedWidth(widths[i]);
+        // The FTP state panel is as wide as its longest text.
+        if (i == 4)
+            panel->setFixedWidth(qMax(widths[i], panel->fontMetrics().horizontalAdvance(QStringLiteral("FTP: Подключен")) + 12));
         panel->setFrameStyle(i == 3 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
         if (i >= 3)
             panel->setAlignment(Qt::AlignCenter);

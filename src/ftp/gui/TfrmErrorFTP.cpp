@@ -9,6 +9,7 @@
 #include "ftp/gui/Tftpfrm.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,9 +39,11 @@ TfrmErrorFTP::TfrmErrorFTP(Tfrm *frm)
     img = named(new QLabel(this), "img");
     img->setPixmap(Icons::pixmap(Icons::AmiDisconnected, 48));
     img->setFixedSize(48, 48);
+    // Where the copies are is said too: the folder in the working directory.
     stMessage = named(new QLabel(QStringLiteral("Произошел обрыв связи с сервером FTP.\r\n"
                                                 "данные были сохранены на этом компьютере\r\n"
-                                                "в папке:\r\n\r\n"),
+                                                "в папке:\r\n")
+                              + QDir(WorkingCopies::kSessionFolder).absolutePath() + QStringLiteral("\r\n"),
                           this),
         "stMessage");
     stMessage->setFocusPolicy(Qt::TabFocus);
