@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, and only those that are missing.
+# scripts/deps.sh [--test]: installs the Debian packages that are missing.
+# Without --test: what building and running the program needs (./run).
+# With --test: also what only the tests need (./test). No package here starts
+# a service: the tests run their FTP servers themselves, on 127.0.0.1.
 set -euo pipefail
 
 packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqscintilla2-qt6-dev qt6-translations-l10n
+  # the icon files are drawn at build time, the scalable one with QSvgGenerator
+  qt6-svg-dev
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
-  # FTP servers the tests start on 127.0.0.1
-  python3 python3-pyftpdlib vsftpd
 )
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    # FTP server of the tests, in Python
+    python3 python3-pyftpdlib
+    # the libraries vsftpd links: the tests unpack vsftpd itself into the build
+    # folder and start it there, never as a system service
+    libwrap0 libcap2 libpam0g libssl3
+    # the package test: cpack's DEB generator with dpkg-shlibdeps, and the validators
+    dpkg-dev file desktop-file-utils appstream
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +35,16 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+  # sudo resets the environment; the setting goes through as an argument.
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
 echo "Installing missing packages: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

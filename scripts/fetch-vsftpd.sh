@@ -11,10 +11,17 @@ dest=build/vsftpd
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-( cd "$tmp" && apt-get download -q vsftpd >/dev/null 2>&1 ) || {
-  echo "fetch-vsftpd: 'apt-get download vsftpd' failed (no network or no package lists?); try 'apt-get update' first." >&2
-  exit 1
-}
+download() { ( cd "$tmp" && apt-get download -q vsftpd >/dev/null 2>&1 ); }
+if ! download; then
+  # Perhaps the package lists are missing (a fresh container): read them once.
+  sudo=""
+  if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null; then sudo="sudo"; fi
+  if [ "$(id -u)" -eq 0 ] || [ -n "$sudo" ]; then $sudo apt-get update -qq >/dev/null 2>&1 || true; fi
+  download || {
+    echo "fetch-vsftpd: 'apt-get download vsftpd' failed: no network, or no package lists ('apt-get update')." >&2
+    exit 1
+  }
+fi
 rm -rf "$dest"
 mkdir -p "$dest"
 dpkg-deb -x "$tmp"/vsftpd_*.deb "$dest"

@@ -19,8 +19,9 @@ AmiSession::AmiSession(QObject *parent)
     m_connectTimer.setInterval(kDefaultTimeoutMs);
     m_challengeTimer.setSingleShot(true);
     m_challengeTimer.setInterval(kDefaultTimeoutMs);
-    // A connection that does not open in time fails as silently as a refused one.
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] { dropSocket(); });
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        failConnect(QStringLiteral("нет ответа за %1 с").arg(m_connectTimer.interval() / 1000.0));
+    });
     connect(&m_challengeTimer, &QTimer::timeout, this, [this] { onChallengeTimeout(); });
 }
 
@@ -42,14 +43,17 @@ bool AmiSession::AmiLogin(const AmiSettings &settings, bool md5)
     dropSocket();
     bool isNumber = false;
     const int port = settings.AmiPort.toInt(&isNumber);
-    if (!isNumber)
+    if (!isNumber) {
+        emit connectFailed(QStringLiteral("порт «%1» не является числом").arg(QString::fromUtf8(settings.AmiPort)));
         return false;
+    }
 
     m_login = {settings.AmiUser, settings.AmiPassword, md5};
     m_socket = new QTcpSocket(this);
     connect(m_socket, &QAbstractSocket::connected, this, &AmiSession::onConnected);
     connect(m_socket, &QIODevice::readyRead, this, &AmiSession::onReadyRead);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &AmiSession::onSocketError);
+    m_address = QString::fromUtf8(settings.AmiHost) + QLatin1Char(':') + QString::number(quint16(port));
     m_connectTimer.start();
     // Port numbers are taken to 16 bits as they are, without a range check.
     m_socket->connectToHost(QString::fromUtf8(settings.AmiHost), quint16(port));
@@ -161,8 +165,17 @@ void AmiSession::onChallengeTimeout()
 void AmiSession::onSocketError(QAbstractSocket::SocketError error)
 {
     if (!m_open) {
-        // Refused, unreachable, unknown host: the attempt ends without a word.
-        dropSocket();
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            failConnect(QStringLiteral("в соединении отказано"));
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            failConnect(QStringLiteral("узел не найден"));
+            break;
+        default:
+            failConnect(m_socket->errorString());
+            break;
+        }
         return;
     }
     // What arrived just before the close still counts (a failed login's answer).
@@ -176,6 +189,12 @@ void AmiSession::onSocketError(QAbstractSocket::SocketError error)
         emit linesReceived({tail});
     lose(error == QAbstractSocket::RemoteHostClosedError ? QStringLiteral("сервер закрыл соединение")
                                                          : m_socket->errorString());
+}
+
+void AmiSession::failConnect(const QString &why)
+{
+    dropSocket();
+    emit connectFailed(QStringLiteral("не удалось подключиться к ") + m_address + QStringLiteral(": ") + why);
 }
 
 void AmiSession::lose(const QString &reason)

@@ -27,9 +27,10 @@ public:
     ~AmiSession() override;
 
     // Starts connecting to AmiHost:AmiPort and returns at once; the login is
-    // sent when the connection opens. Returns false when the port text is not
-    // a number (nothing else happens then). A refused, unresolvable or timed-out
-    // connection ends silently, as does any earlier connection of this session.
+    // sent when the connection opens. Any earlier connection of this session
+    // ends first, silently. A port text that is not a number, and later a
+    // refused, unresolvable or timed-out connection, end the attempt with
+    // connectFailed; the result is false for the port text.
     bool AmiLogin(const AmiSettings &settings, bool md5);
     // Writes one line while the connection is open; false when nothing was written.
     bool AmiSendLine(const QByteArray &line);
@@ -50,6 +51,9 @@ public:
 signals:
     // The connection is open; the login goes out right after this.
     void connected();
+    // The attempt ended before a connection opened; reason says why, in
+    // Russian, with the address ("не удалось подключиться к host:port: ...").
+    void connectFailed(const QString &reason);
     // Whole received lines, in order, each once, before what they trigger.
     void linesReceived(const QList<QByteArray> &lines);
     void loginAccepted();
@@ -71,6 +75,7 @@ private:
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
     void onChallengeTimeout();
+    void failConnect(const QString &why);
     void onChallenge(const QByteArray &challenge);
     void lose(const QString &reason);
     void dropSocket();
@@ -82,6 +87,7 @@ private:
     AmiLineAssembler m_assembler;
     QByteArray m_challenge;
     QByteArray m_key;
+    QString m_address; // host:port of the current attempt, for its messages
     QTimer m_connectTimer;
     QTimer m_challengeTimer;
 };

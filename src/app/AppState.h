@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DisplayText.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +21,12 @@ struct AppState {
     bool SettingsLoaded = false;
     bool SipFileLoaded = false;
     bool DialplanLoaded = false;
+
+    // The one encoding of each data file, decided from its whole content at
+    // each read (DisplayText::detect); what is shown from a file and what the
+    // user types into it use it.
+    DisplayText::Encoding SipEncoding = DisplayText::Encoding::Utf8;
+    DisplayText::Encoding DialplanEncoding = DisplayText::Encoding::Utf8;
 
     QList<QByteArray> NumberList; // every number header of sip.conf, file order
     int NumberCount = 0;

@@ -39,9 +39,18 @@ bool isValidUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-Encoding detect(const QByteArray &bytes)
+Encoding detect(const QByteArray &wholeFile)
 {
-    return isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp1251;
+    return isValidUtf8(wholeFile) ? Encoding::Utf8 : Encoding::Cp1251;
+}
+
+Encoding detect(const QList<QByteArray> &lines)
+{
+    for (const QByteArray &line : lines) {
+        if (!isValidUtf8(line))
+            return Encoding::Cp1251;
+    }
+    return Encoding::Utf8;
 }
 
 QString decode(const QByteArray &bytes, Encoding encoding)
@@ -57,36 +66,71 @@ QString decode(const QByteArray &bytes, Encoding encoding)
     return out;
 }
 
-QString decode(const QByteArray &bytes)
+QString decodeLines(const QList<QByteArray> &lines, Encoding encoding)
 {
-    return decode(bytes, detect(bytes));
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out.append(QLatin1Char('\n'));
+        out.append(decode(lines[i], encoding));
+    }
+    return out;
 }
 
-QByteArray encode(const QString &text, Encoding encoding, bool *lossless)
+bool encode(const QString &text, Encoding encoding, QByteArray *out, QString *refused)
 {
-    if (lossless)
-        *lossless = true;
-    if (encoding == Encoding::Utf8)
-        return text.toUtf8();
-    QByteArray out;
-    out.reserve(text.size());
+    auto refuse = [&text, refused](qsizetype i) {
+        if (refused) {
+            const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            *refused = text.mid(i, pair ? 2 : 1);
+        }
+        return false;
+    };
+
+    if (encoding == Encoding::Utf8) {
+        // Only a surrogate without its partner has no UTF-8 form.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text[i];
+            if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (ch.isSurrogate())
+                return refuse(i);
+        }
+        *out = text.toUtf8();
+        return true;
+    }
+
+    QByteArray bytes;
+    bytes.reserve(text.size());
     const auto &reverse = cp1251Reverse();
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80) {
-            out.append(char(u));
+            bytes.append(char(u));
             continue;
         }
         const auto it = reverse.constFind(u);
-        if (it != reverse.constEnd()) {
-            out.append(it.value());
-        } else {
-            out.append('?');
-            if (lossless)
-                *lossless = false;
-        }
+        if (it == reverse.constEnd())
+            return refuse(i);
+        bytes.append(it.value());
     }
-    return out;
+    *out = std::move(bytes);
+    return true;
+}
+
+QString encodingName(Encoding encoding)
+{
+    return encoding == Encoding::Utf8 ? QStringLiteral("UTF-8") : QStringLiteral("Windows-1251");
+}
+
+QString refusal(const QString &character, Encoding encoding, const QString &fileName)
+{
+    const char32_t code = character.size() == 2 ? QChar::surrogateToUcs4(character[0], character[1])
+                                                : char32_t(character.isEmpty() ? 0 : character[0].unicode());
+    const QString shown = character.size() == 1 && character[0].isSurrogate() ? QString() : character;
+    return QStringLiteral("Символ «%1» (U+%2) нельзя записать в файл %3: файл в кодировке %4.")
+        .arg(shown, QStringLiteral("%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(), fileName,
+             encodingName(encoding));
 }
 
 } // namespace DisplayText

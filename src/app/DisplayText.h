@@ -1,24 +1,43 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Files are kept as bytes; these turn bytes into text only where a person reads
-// them. Exchange files are UTF-8 or, when written on older Windows desktops,
-// Windows-1251: bytes that are valid UTF-8 are taken as UTF-8, anything else as
-// Windows-1251, which maps every byte to a character and so never loses one.
+// them, and what a person types back into bytes.
+//
+// One encoding per file: it is decided once from the file's whole content
+// (detect), UTF-8 when all of it is valid UTF-8, otherwise Windows-1251, which
+// maps every byte to a character and so never loses one. Everything shown from
+// the file is decoded with that encoding, and everything the user types into
+// the file is encoded with it (encode). A character the encoding cannot hold
+// is refused and named (refusal), never written as '?'. Text taken from a file
+// (a context name picked from a list) is written as the bytes the file holds,
+// not decoded and encoded again, and searches for such text run on bytes.
 namespace DisplayText {
 
 enum class Encoding { Utf8, Cp1251 };
 
 bool isValidUtf8(const QByteArray &bytes);
-Encoding detect(const QByteArray &bytes);
+// The encoding of a file, from all of its bytes or all of its lines (the same
+// answer: line ends never fall inside a UTF-8 character).
+Encoding detect(const QByteArray &wholeFile);
+Encoding detect(const QList<QByteArray> &lines);
 
 QString decode(const QByteArray &bytes, Encoding encoding);
-QString decode(const QByteArray &bytes); // detects the encoding
+// Lines of one file joined by '\n' for a text field.
+QString decodeLines(const QList<QByteArray> &lines, Encoding encoding);
 
-// Back to bytes in the given encoding. A character that Windows-1251 cannot hold
-// becomes '?' and sets *lossless to false.
-QByteArray encode(const QString &text, Encoding encoding, bool *lossless = nullptr);
+// Text typed by the user, as bytes of the file's encoding. False when a
+// character cannot be written in it: *refused is then the first such
+// character (a surrogate pair counts as one) and *out is left alone.
+bool encode(const QString &text, Encoding encoding, QByteArray *out, QString *refused = nullptr);
+
+// "UTF-8" or "Windows-1251".
+QString encodingName(Encoding encoding);
+// The box text for a refused character: "Символ «X» (U+XXXX) нельзя записать
+// в файл NAME: файл в кодировке Windows-1251."
+QString refusal(const QString &character, Encoding encoding, const QString &fileName);
 
 } // namespace DisplayText

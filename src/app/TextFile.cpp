@@ -2,7 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TextFile {
 
@@ -17,6 +22,41 @@ ReadHook &readHook()
 void setReadHook(ReadHook hook)
 {
     readHook() = std::move(hook);
+}
+
+QString reasonFor(int errorNumber, bool writing)
+{
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет доступа");
+    case ENOENT:
+        return writing ? QStringLiteral("папка не найдена") : QStringLiteral("файл не найден");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("нет места на диске");
+    case EROFS:
+        return QStringLiteral("файловая система только для чтения");
+    case EISDIR:
+        return QStringLiteral("это папка");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    }
+}
+
+QString cannotRead(const QString &fileName, const QString &reason)
+{
+    return withReason(QStringLiteral("Не удается прочитать файл ") + fileName, reason);
+}
+
+QString cannotWrite(const QString &fileName, const QString &reason)
+{
+    return withReason(QStringLiteral("Не удается записать файл ") + fileName, reason);
+}
+
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QStringLiteral(": ") + reason;
 }
 
 bool isExistingFile(const QString &path)
@@ -35,16 +75,39 @@ bool readAll(const QString &path, QByteArray *data, QString *error)
     if (readHook())
         return readHook()(path, data, error);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    auto fail = [error](int errorNumber) {
+        *error = reasonFor(errorNumber);
         return false;
+    };
+    if (path.isEmpty())
+        return fail(ENOENT);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return fail(e);
     }
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
+
+    QByteArray content;
+    content.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            return fail(e);
+        }
+        content.append(buffer, qsizetype(n));
     }
+    ::close(fd);
     *data = std::move(content);
     return true;
 }
@@ -90,28 +153,6 @@ QByteArray joinCrLf(const QList<QByteArray> &lines)
         out.append("\r\n", 2);
     }
     return out;
-}
-
-bool writeAll(const QString &path, const QByteArray &data, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool writeLines(const QString &path, const QList<QByteArray> &lines, QString *error)

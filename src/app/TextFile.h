@@ -8,12 +8,18 @@
 
 // The one place where data files are read and written. Content stays bytes from
 // reading to writing; nothing here decodes, trims or converts a character set.
+//
+// Errors come back as a short Russian reason ("нет доступа", "файл не найден",
+// "нет места на диске", "файловая система только для чтения", "это папка", or
+// the system's own text for anything else). The window layer puts the reason
+// into a sentence with cannotRead/cannotWrite/withReason below, so every box
+// about a file names what failed, the file and why.
 namespace TextFile {
 
 // True for an existing regular file; a directory of that name does not count.
 bool isExistingFile(const QString &path);
 
-// Reads the whole file. On failure returns false and puts a readable reason in *error.
+// Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
 
 // Splits at LF, CR LF and a lone CR. A final line without a line end is kept;
@@ -25,10 +31,30 @@ bool readLines(const QString &path, QList<QByteArray> *lines, QString *error = n
 // Every line followed by CR LF, the last one too.
 QByteArray joinCrLf(const QList<QByteArray> &lines);
 
-// Replaces the file atomically (QSaveFile): either the new content is there in
-// full or the old file is untouched.
+// Replaces the file's content and keeps the file itself: its owner, group and
+// permission bits stay as they were, and a symlink stays a symlink whose target
+// gets the content. Normally the content goes to a new file in the same folder
+// that is renamed over the old one, so a failure at any point leaves the old
+// file whole. Where a rename cannot keep the file's identity (the folder is not
+// writable, the file has other hard links, its owner or group cannot be given
+// to the new file) the file is rewritten in place: only after checking that
+// the file system has room, with the old bytes kept in memory and written back
+// if the write fails (the reason then says whether that worked).
+// A file that does not exist yet is created with the usual permissions.
 bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
 bool writeLines(const QString &path, const QList<QByteArray> &lines, QString *error = nullptr);
+
+// The reason for a system error number, as above. writing: a missing path then
+// means a missing folder ("папка не найдена"), since the file itself may be new.
+QString reasonFor(int errorNumber, bool writing = false);
+
+// "Не удается прочитать файл NAME: reason" and "Не удается записать файл NAME: reason".
+QString cannotRead(const QString &fileName, const QString &reason);
+QString cannotWrite(const QString &fileName, const QString &reason);
+// For the program's fixed texts that already end in the file name
+// ("Не удается открыть файл: sip.conf"): the text, ": " and the reason;
+// the text alone when there is no reason.
+QString withReason(const QString &text, const QString &reason);
 
 // Test seam: when set, readAll asks the hook instead of the file system.
 using ReadHook = std::function<bool(const QString &path, QByteArray *data, QString *error)>;

@@ -219,7 +219,7 @@ void TestAmiConfig::failedWriteKeepsDialogOpen()
 
     QCOMPARE(log.count(), 1);
     QCOMPARE(log.entries().constFirst().kind, MessageBox::Error);
-    QVERIFY(!log.texts().constFirst().isEmpty());
+    QCOMPARE(log.texts().constFirst(), QStringLiteral("Не удается записать файл amiclient.conf: это папка"));
     QCOMPARE(dlg.result(), 0);
     QCOMPARE(dlg.settings().AmiUser, QByteArray("admin"));
 }

@@ -73,8 +73,8 @@ private slots:
     void sessionFromLoginToLogoff();
     void commandLine();
     void failedLogin();
-    void silentConnectFailureUntilReleased_data();
-    void silentConnectFailureUntilReleased();
+    void failedConnectSaysWhy_data();
+    void failedConnectSaysWhy();
     void exchangeClosingResetsConsole();
     void sessionResetClosesWithoutTouchingControls();
     void settingsButtonOpensDialog();
@@ -222,31 +222,34 @@ void TestAmiConsole::failedLogin()
     QVERIFY(terminalLines(m_tab).isEmpty());
 }
 
-void TestAmiConsole::silentConnectFailureUntilReleased_data()
+void TestAmiConsole::failedConnectSaysWhy_data()
 {
     QTest::addColumn<QString>("port");
-    QTest::newRow("port with a letter") << QStringLiteral("50a8");
-    QTest::newRow("nobody listens") << QString::number(FakeAmiServer::unusedPort());
+    QTest::addColumn<QString>("line");
+    const QString closed = QString::number(FakeAmiServer::unusedPort());
+    QTest::newRow("port with a letter") << QStringLiteral("50a8")
+                                        << QStringLiteral("Ошибка: порт «50a8» не является числом");
+    QTest::newRow("nobody listens")
+        << closed << QStringLiteral("Ошибка: не удалось подключиться к 127.0.0.1:%1: в соединении отказано").arg(closed);
 }
 
-void TestAmiConsole::silentConnectFailureUntilReleased()
+void TestAmiConsole::failedConnectSaysWhy()
 {
     QFETCH(QString, port);
+    QFETCH(QString, line);
     configure(*m_frm, port);
-    m_frm->setStatusText(1, QStringLiteral("stale"));
 
     m_tab->ToolButton1->click();
-    // The attempt is over when its socket is gone.
-    QTRY_VERIFY(m_tab->session()->findChildren<QTcpSocket *>().isEmpty());
-    QVERIFY(m_tab->ToolButton1->isChecked());
-    QVERIFY(terminalLines(m_tab).isEmpty());
-    QCOMPARE(m_messages->count(), 0);
-
-    // Releasing it runs the logoff: nothing to send, the console is reset.
-    m_tab->ToolButton1->click();
+    // Well within the connect time-out, the console says why and looks logged out.
+    QTRY_COMPARE_WITH_TIMEOUT(terminalLines(m_tab), QStringList{line}, AmiSession::kDefaultTimeoutMs);
     verifyLoggedOut(m_tab);
-    QCOMPARE(m_frm->statusText(1), QString());
+    QVERIFY(m_tab->session()->findChildren<QTcpSocket *>().isEmpty());
     QCOMPARE(m_messages->count(), 0);
+
+    // The next press tries again.
+    m_tab->ToolButton1->click();
+    QTRY_COMPARE(terminalLines(m_tab).size(), 2);
+    verifyLoggedOut(m_tab);
 }
 
 void TestAmiConsole::exchangeClosingResetsConsole()

@@ -66,8 +66,8 @@ private slots:
     void loginAnswerCutAnywhere();
     void exchangeClosingIsReported();
     void missingChallengeIsReported();
-    void connectFailuresAreSilent_data();
-    void connectFailuresAreSilent();
+    void connectFailuresAreReported_data();
+    void connectFailuresAreReported();
 };
 
 void TestAmiSession::wireLine_data()
@@ -262,8 +262,9 @@ void TestAmiSession::loginAnswerCutAnywhere()
     Link link;
     link.server.setCut(cut);
     link.login();
-    QTRY_COMPARE(link.accepted.count(), 1);
-    QTRY_VERIFY(link.received().contains("SessionTV: 2024-05-02T10:11:12.000+0300"));
+    // One byte at a time takes a few seconds on a loaded machine or under the sanitizers.
+    QTRY_COMPARE_WITH_TIMEOUT(link.accepted.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.received().contains("SessionTV: 2024-05-02T10:11:12.000+0300"), 30000);
 
     const QList<QByteArray> got = link.received();
     QCOMPARE(got.mid(0, 4), (QList<QByteArray>{kBanner, "Response: Success", "Message: Authentication accepted", ""}));
@@ -298,22 +299,30 @@ void TestAmiSession::missingChallengeIsReported()
     QCOMPARE(link.server.messages().size(), 1); // the request, never a login
 }
 
-void TestAmiSession::connectFailuresAreSilent_data()
+void TestAmiSession::connectFailuresAreReported_data()
 {
     QTest::addColumn<QByteArray>("port");
-    QTest::newRow("nobody listens") << QByteArray::number(FakeAmiServer::unusedPort());
-    QTest::newRow("port with a letter") << QByteArray("50a8");
+    QTest::addColumn<QString>("reason");
+    const QByteArray closed = QByteArray::number(FakeAmiServer::unusedPort());
+    QTest::newRow("nobody listens") << closed
+                                    << QStringLiteral("не удалось подключиться к 127.0.0.1:%1: в соединении отказано")
+                                           .arg(QString::fromLatin1(closed));
+    QTest::newRow("port with a letter") << QByteArray("50a8") << QStringLiteral("порт «50a8» не является числом");
 }
 
-void TestAmiSession::connectFailuresAreSilent()
+void TestAmiSession::connectFailuresAreReported()
 {
     QFETCH(QByteArray, port);
+    QFETCH(QString, reason);
     AmiSession session;
     QSignalSpy connected(&session, &AmiSession::connected);
     QSignalSpy lost(&session, &AmiSession::connectionLost);
+    QSignalSpy failed(&session, &AmiSession::connectFailed);
 
     QCOMPARE(session.AmiLogin({"127.0.0.1", port, "u", "p"}, false), port != "50a8");
-    // The refused attempt is over when its socket is gone.
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.constFirst().constFirst().toString(), reason);
+    // The attempt is over: its socket is gone.
     QTRY_VERIFY(session.findChildren<QTcpSocket *>().isEmpty());
     QCOMPARE(connected.count(), 0);
     QCOMPARE(lost.count(), 0);

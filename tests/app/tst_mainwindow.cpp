@@ -1,5 +1,6 @@
 #include "app/gui/A11yIds.h"
 #include "app/gui/ConfigTab.h"
+#include "app/gui/StatusPanel.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
@@ -7,6 +8,7 @@
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -31,6 +33,14 @@ private Q_SLOTS:
     void ftpModeWithoutLoginOffersLogin();
     void closeAsksFirst();
     void statusPanelFollowsWidth();
+    void statusPanelsShowTheirLongestTexts_data();
+    void statusPanelsShowTheirLongestTexts();
+    void longFileNameCutInTheMiddle();
+    void screenReaderReadsStatusText();
+    void backupCopiesAtEachLoad();
+    void noBackupWhenOff();
+    void fileErrorBoxesSayWhy();
+    void ftpFileNamesEquallyWide();
     void settingsCheckHighlightsEmptyFields();
     void settingsSaveWritesSelectedMode();
     void accessibleIdsOnRequest();
@@ -207,17 +217,135 @@ void TestMainWindow::statusPanelFollowsWidth()
     Fixture::writeStandardDir();
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
-    // Panel 0 takes what the others leave (348 at 818 with the design widths;
-    // the FTP panel is as wide as its text).
-    const int others = frm.StBarPanel[1]->width() + frm.StBarPanel[2]->width() + frm.StBarPanel[3]->width()
-                       + frm.StBarPanel[4]->width();
-    QVERIFY(frm.StBarPanel[4]->width() >= 70);
     frm.resize(818, 682);
-    QCOMPARE(frm.StBarPanel[0]->width(), 818 - others - 50);
+    QTRY_VERIFY(frm.StBarPanel[0]->width() > 200);
+    const int narrow = frm.StBarPanel[0]->width();
+    int others = 0;
+    for (int i = 1; i < 5; ++i)
+        others += frm.StBarPanel[size_t(i)]->width();
+    QVERIFY(narrow + others <= 818);
     frm.resize(1000, 700);
-    QCOMPARE(frm.StBarPanel[0]->width(), 1000 - others - 50);
+    QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
     QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332);
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
+}
+
+void TestMainWindow::statusPanelsShowTheirLongestTexts_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("count of 7 digits") << 1 << QStringLiteral("Номеров в базе: 1000000");
+    QTest::newRow("contexts") << 1 << QStringLiteral("Контекстов: 1000000");
+    QTest::newRow("AMI login") << 1 << QStringLiteral("Вход не выполнен");
+    QTest::newRow("saved") << 2 << QStringLiteral("Сохранен");
+    QTest::newRow("edit mode") << 3 << QStringLiteral("Редактирование");
+    QTest::newRow("FTP state") << 4 << QStringLiteral("FTP: Подключен");
+}
+
+void TestMainWindow::statusPanelsShowTheirLongestTexts()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, text);
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.setStatusText(panel, text);
+    // A label shows its text whole when it is at least as wide as it asks to be.
+    QLabel *label = frm.StBarPanel[size_t(panel)];
+    QVERIFY2(label->width() >= label->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 < %2").arg(label->width()).arg(label->sizeHint().width())));
+}
+
+void TestMainWindow::longFileNameCutInTheMiddle()
+{
+    const QByteArray deep = "/srv/asterisk/configuration/of/a/rather/deep/managed/tree/with/long/names/sip.conf";
+    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings(deep));
+    TestFiles::write(QStringLiteral("extensions.conf"), Fixture::extensionsConf());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.resize(818, 682);
+    const QString full = QStringLiteral("Загружен файл : ") + QString::fromLatin1(deep);
+    frm.setStatusText(0, full);
+    StatusPanel *panel = frm.StBarPanel[0];
+    QCOMPARE(panel->text(), full);
+    QCOMPARE(panel->toolTip(), full);
+    // Drawn cut in the middle: both ends of the name stay visible.
+    QTRY_VERIFY(panel->shownText() != full);
+    QVERIFY2(panel->shownText().startsWith(QStringLiteral("Загружен файл : /")), qPrintable(panel->shownText()));
+    QVERIFY(panel->shownText().endsWith(QStringLiteral("/sip.conf")));
+    QVERIFY(panel->shownText().contains(QChar(0x2026)));
+}
+
+void TestMainWindow::screenReaderReadsStatusText()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(frm.StBarPanel[0]);
+    QVERIFY(panel);
+    QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("Загружен файл : sip.conf"));
+    QCOMPARE(panel->text(QAccessible::Description), QStringLiteral("Строка состояния 0"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(frm.StBarPanel[1])->text(QAccessible::Name),
+             QStringLiteral("Номеров в базе: 4"));
+}
+
+void TestMainWindow::backupCopiesAtEachLoad()
+{
+    // Configured as a full path: the copy takes the path's last component.
+    QDir().mkdir(QStringLiteral("etc"));
+    const QByteArray sipPath = QFile::encodeName(m_dir->file(QStringLiteral("etc/sip.conf")));
+    TestFiles::write(QStringLiteral("Vestaro.conf"), "client=off\r\nsip_base=" + sipPath
+                                                         + "\r\nextensions=extensions.conf\r\nbackup=on\r\n");
+    TestFiles::write(QStringLiteral("etc/sip.conf"), Fixture::sipConf());
+    TestFiles::write(QStringLiteral("extensions.conf"), Fixture::extensionsConf());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(TestFiles::read(QStringLiteral("backup/sip.conf")), Fixture::sipConf());
+    QCOMPARE(TestFiles::read(QStringLiteral("backup/extensions.conf")), Fixture::extensionsConf());
+
+    // Each load replaces the copies with the state just loaded.
+    TestFiles::write(QStringLiteral("etc/sip.conf"), "[200]\r\ncontext=office\r\n");
+    frm.LoadDataFiles();
+    QCOMPARE(TestFiles::read(QStringLiteral("backup/sip.conf")), QByteArray("[200]\r\ncontext=office\r\n"));
+
+    // A folder that cannot be made is reported; the load itself goes on.
+    QVERIFY(QDir(QStringLiteral("backup")).removeRecursively());
+    TestFiles::write(QStringLiteral("backup"), "in the way");
+    frm.LoadDataFiles();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Ошибка создания каталога \"backup\"")});
+    QCOMPARE(frm.peersTab->lBox1->count(), 1);
+}
+
+void TestMainWindow::noBackupWhenOff()
+{
+    Fixture::writeStandardDir(); // backup=off
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("backup")));
+}
+
+void TestMainWindow::fileErrorBoxesSayWhy()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    // A folder where the settings file should go.
+    QVERIFY(QFile::remove(QStringLiteral("Vestaro.conf")));
+    QVERIFY(QDir().mkdir(QStringLiteral("Vestaro.conf")));
+    frm.configTab->Button2->click();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл Vestaro.conf: это папка")});
+}
+
+void TestMainWindow::ftpFileNamesEquallyWide()
+{
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabConfig);
+    QTRY_VERIFY(frm.configTab->LabeledEdit7->isVisible());
+    QCOMPARE(frm.configTab->LabeledEdit7->width(), frm.configTab->LabeledEdit8->width());
+    QVERIFY(frm.configTab->LabeledEdit7->width() > frm.configTab->LabeledEdit4->width());
 }
 
 static void selectFtpMode(ConfigTab *tab, const QString &port)

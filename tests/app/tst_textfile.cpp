@@ -1,9 +1,14 @@
+#include "app/DataFiles.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 class TestTextFile : public QObject
 {
@@ -18,6 +23,13 @@ private Q_SLOTS:
     void readHookReportsFailure();
     void displayDecoding_data();
     void displayDecoding();
+    void encodingRefusesWhatItCannotHold_data();
+    void encodingRefusesWhatItCannotHold();
+    void oneEncodingForTheWholeFile();
+    void errorReasons_data();
+    void errorReasons();
+    void errorsNameFileAndReason();
+    void copyDataFiles();
 };
 
 void TestTextFile::splitLines_data()
@@ -119,10 +131,133 @@ void TestTextFile::displayDecoding()
     QFETCH(bool, utf8);
     const auto encoding = DisplayText::detect(bytes);
     QCOMPARE(encoding == DisplayText::Encoding::Utf8, utf8);
-    QCOMPARE(DisplayText::decode(bytes), text);
-    bool lossless = false;
-    QCOMPARE(DisplayText::encode(text, encoding, &lossless), bytes);
-    QVERIFY(lossless);
+    QCOMPARE(DisplayText::decode(bytes, encoding), text);
+    QCOMPARE(DisplayText::detect(TextFile::splitLines(bytes)), encoding);
+    QByteArray back;
+    QVERIFY(DisplayText::encode(text, encoding, &back));
+    QCOMPARE(back, bytes);
+}
+
+void TestTextFile::encodingRefusesWhatItCannotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("cp1251: greek letter") << QStringLiteral("офис-Ω") << false << QStringLiteral("Ω");
+    QTest::newRow("cp1251: the first of two") << QStringLiteral("a€Ωあ") << false << QStringLiteral("Ω");
+    QTest::newRow("cp1251: emoji as one character")
+        << (QStringLiteral("x") + QString::fromUcs4(U"\U0001F600")) << false << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("utf8: lone surrogate") << (QStringLiteral("ok") + QChar(0xD800) + QStringLiteral("z")) << true
+                                          << QString(QChar(0xD800));
+}
+
+void TestTextFile::encodingRefusesWhatItCannotHold()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, utf8);
+    QFETCH(QString, refused);
+    const auto encoding = utf8 ? DisplayText::Encoding::Utf8 : DisplayText::Encoding::Cp1251;
+    QByteArray out("untouched");
+    QString named;
+    QVERIFY(!DisplayText::encode(text, encoding, &out, &named));
+    QCOMPARE(named, refused);
+    QCOMPARE(out, QByteArray("untouched"));
+    QVERIFY(!DisplayText::refusal(named, encoding, QStringLiteral("sip.conf")).contains(QLatin1Char('?')));
+
+    QCOMPARE(DisplayText::refusal(QStringLiteral("Ω"), DisplayText::Encoding::Cp1251, QStringLiteral("sip.conf")),
+             QStringLiteral("Символ «Ω» (U+03A9) нельзя записать в файл sip.conf: файл в кодировке Windows-1251."));
+}
+
+void TestTextFile::oneEncodingForTheWholeFile()
+{
+    // One Windows-1251 line makes the whole file Windows-1251, also for a line
+    // that on its own would read as UTF-8.
+    const QList<QByteArray> lines = {"; \xcf\xf0\xee\xe4\xe0\xe6\xe8", "\xd0\x9e"};
+    const auto encoding = DisplayText::detect(lines);
+    QCOMPARE(encoding, DisplayText::Encoding::Cp1251);
+    QCOMPARE(DisplayText::decodeLines(lines, encoding), QStringLiteral("; Продажи\nРћ"));
+}
+
+void TestTextFile::errorReasons_data()
+{
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("permission") << int(EACCES) << false << QStringLiteral("нет доступа");
+    QTest::newRow("not permitted") << int(EPERM) << true << QStringLiteral("нет доступа");
+    QTest::newRow("no file") << int(ENOENT) << false << QStringLiteral("файл не найден");
+    QTest::newRow("no folder") << int(ENOENT) << true << QStringLiteral("папка не найдена");
+    QTest::newRow("disk full") << int(ENOSPC) << true << QStringLiteral("нет места на диске");
+    QTest::newRow("read-only") << int(EROFS) << true << QStringLiteral("файловая система только для чтения");
+    QTest::newRow("folder") << int(EISDIR) << false << QStringLiteral("это папка");
+    QTest::newRow("other") << int(EIO) << false << QString::fromLocal8Bit(strerror(EIO));
+}
+
+void TestTextFile::errorReasons()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(bool, writing);
+    QFETCH(QString, reason);
+    QCOMPARE(TextFile::reasonFor(errorNumber, writing), reason);
+}
+
+void TestTextFile::errorsNameFileAndReason()
+{
+    WorkDir dir;
+    QDir().mkdir(QStringLiteral("folder"));
+    QString reason;
+    QByteArray data;
+    QVERIFY(!TextFile::readAll(QStringLiteral("missing.conf"), &data, &reason));
+    QCOMPARE(TextFile::cannotRead(QStringLiteral("missing.conf"), reason),
+             QStringLiteral("Не удается прочитать файл missing.conf: файл не найден"));
+    QVERIFY(!TextFile::readAll(QStringLiteral("folder"), &data, &reason));
+    QCOMPARE(reason, QStringLiteral("это папка"));
+    QVERIFY(!TextFile::writeAll(QStringLiteral("folder"), "x", &reason));
+    QCOMPARE(TextFile::cannotWrite(QStringLiteral("folder"), reason),
+             QStringLiteral("Не удается записать файл folder: это папка"));
+    QVERIFY(!TextFile::writeAll(QStringLiteral("no/such/dir/x.conf"), "x", &reason));
+    QCOMPARE(reason, QStringLiteral("папка не найдена"));
+    QCOMPARE(TextFile::withReason(QStringLiteral("Не удается открыть файл: sip.conf"), QString()),
+             QStringLiteral("Не удается открыть файл: sip.conf"));
+}
+
+void TestTextFile::copyDataFiles()
+{
+    WorkDir dir;
+    QDir().mkdir(QStringLiteral("etc"));
+    const QByteArray sip("[100]\r\ncontext=\xce\xf4\xe8\xf1\n");
+    TestFiles::write(QStringLiteral("etc/sip.conf"), sip);
+    TestFiles::write(QStringLiteral("backup-old"), "x");
+
+    // A configured path is copied under its last component; a missing file is skipped.
+    const QString fullPath = dir.file(QStringLiteral("etc/sip.conf"));
+    DataFiles::CopyResult result = DataFiles::copyInto(QStringLiteral("backup"), {fullPath, QStringLiteral("gone.conf")});
+    QVERIFY(result.ok());
+    QCOMPARE(TestFiles::read(QStringLiteral("backup/sip.conf")), sip);
+    QCOMPARE(QDir(QStringLiteral("backup")).entryList(QDir::Files), QStringList{QStringLiteral("sip.conf")});
+
+    // A newer state replaces the copy.
+    TestFiles::write(QStringLiteral("etc/sip.conf"), "[101]\r\n");
+    QVERIFY(DataFiles::copyInto(QStringLiteral("backup"), {fullPath}).ok());
+    QCOMPARE(TestFiles::read(QStringLiteral("backup/sip.conf")), QByteArray("[101]\r\n"));
+
+    // No data file at all still makes the folder.
+    QVERIFY(DataFiles::copyInto(QStringLiteral("ftpsession"), {}).ok());
+    QVERIFY(QFileInfo(QStringLiteral("ftpsession")).isDir());
+
+    // A file in the folder's place: nothing is copied.
+    result = DataFiles::copyInto(QStringLiteral("backup-old"), {fullPath});
+    QVERIFY(!result.folderMade);
+    QCOMPARE(DataFiles::folderError(QStringLiteral("backup")), QStringLiteral("Ошибка создания каталога \"backup\""));
+    QCOMPARE(TestFiles::read(QStringLiteral("backup-old")), QByteArray("x"));
+
+    // A copy that cannot be written is named with its reason.
+    QDir().mkpath(QStringLiteral("busy/sip.conf"));
+    result = DataFiles::copyInto(QStringLiteral("busy"), {fullPath});
+    QCOMPARE(result.errors,
+             QStringList{QStringLiteral("Не удается записать файл busy/sip.conf: это папка")});
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)

@@ -8,6 +8,16 @@
 #include <QComboBox>
 #include <QtTest>
 
+namespace {
+QByteArray editorBytes(Tfrm &frm)
+{
+    QByteArray bytes;
+    if (!frm.dialplanTab->ExtMemo->fileBytes(&bytes))
+        qWarning("editor text not encodable");
+    return bytes;
+}
+} // namespace
+
 class TestDialplanTab : public WindowTestCase
 {
     Q_OBJECT
@@ -56,7 +66,7 @@ void TestDialplanTab::editorKeepsFileBytes()
     QCOMPARE(frm.dialplanTab->context_box->currentIndex(), contexts.isEmpty() ? -1 : 0);
     QVERIFY(frm.dialplanTab->ExtMemo->isReadOnly());
     // What the editor holds gives back the file byte for byte.
-    QVERIFY(frm.dialplanTab->ExtMemo->fileBytes() == content);
+    QVERIFY(editorBytes(frm) == content);
     QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), content);
 }
 
@@ -70,7 +80,7 @@ void TestDialplanTab::failedReadKeepsPreviousContexts()
     TextFile::setReadHook([](const QString &, QByteArray *, QString *) { return false; });
     QVERIFY(!frm.dialplanTab->LoadContextList());
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается открыть файл: extensions.conf")});
-    QVERIFY(frm.dialplanTab->ExtMemo->fileBytes().isEmpty());
+    QVERIFY(editorBytes(frm).isEmpty());
     QVERIFY(frm.state().ContextList.isEmpty());
     QCOMPARE(frm.peersTab->ComboBox1->count(), 3);
 
@@ -80,7 +90,7 @@ void TestDialplanTab::failedReadKeepsPreviousContexts()
     QVERIFY(QFile::remove(QStringLiteral("extensions.conf")));
     QVERIFY(!frm.dialplanTab->LoadContextList());
     QCOMPARE(frm.state().ContextList.size(), 3);
-    QVERIFY(!frm.dialplanTab->ExtMemo->fileBytes().isEmpty());
+    QVERIFY(!editorBytes(frm).isEmpty());
 }
 
 QTEST_MAIN(TestDialplanTab)

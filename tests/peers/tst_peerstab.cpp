@@ -19,8 +19,9 @@ class TestPeersTab : public WindowTestCase
 private Q_SLOTS:
     void clickShowsNumberAndContext_data();
     void clickShowsNumberAndContext();
+    void clickOnSelectedNumberReadsItAgain();
     void extendedViewShowsPeerText();
-    void emptyContextListKeepsLabel();
+    void emptyContextListNamesContext();
     void badBaseFiles_data();
     void badBaseFiles();
     void unreadableFiles();
@@ -33,11 +34,12 @@ void TestPeersTab::clickShowsNumberAndContext_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("comboIndex");
-    QTest::addColumn<bool>("applyEnabled");
+    QTest::addColumn<QString>("applyHint");
 
-    QTest::newRow("context found") << 1 << QStringLiteral("Контекст: [sales]") << 1 << false;
-    QTest::newRow("no context line") << 2 << QStringLiteral("Контекст: [office]") << 0 << true;
-    QTest::newRow("unknown context") << 3 << QStringLiteral("Контекст: [night] Не существует") << -1 << false;
+    QTest::newRow("context found") << 1 << QStringLiteral("Контекст: [sales]") << 1 << QString();
+    QTest::newRow("no context line") << 2 << QStringLiteral("Контекст: не задан в разделе номера") << -1
+                                     << QStringLiteral("У номера нет строки context: добавьте её в расширенных свойствах");
+    QTest::newRow("unknown context") << 3 << QStringLiteral("Контекст: [night] Не существует") << -1 << QString();
 }
 
 void TestPeersTab::clickShowsNumberAndContext()
@@ -45,7 +47,7 @@ void TestPeersTab::clickShowsNumberAndContext()
     QFETCH(int, row);
     QFETCH(QString, label);
     QFETCH(int, comboIndex);
-    QFETCH(bool, applyEnabled);
+    QFETCH(QString, applyHint);
 
     Fixture::writeStandardDir();
     Tfrm frm;
@@ -57,11 +59,51 @@ void TestPeersTab::clickShowsNumberAndContext()
     const QRect rect = tab->lBox1->visualItemRect(tab->lBox1->item(row));
     QTest::mouseClick(tab->lBox1->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(tab->lBox1->currentRow(), row);
-    // A number without a context line keeps the label of the number shown before.
+    // Nothing of the number shown before (100, office) stays on screen; an
+    // apply could change nothing, so it waits for the user's pick.
     QCOMPARE(tab->Label1->text(), label);
     QCOMPARE(tab->ComboBox1->currentIndex(), comboIndex);
-    QCOMPARE(tab->Button1->isEnabled(), applyEnabled);
+    QVERIFY(!tab->Button1->isEnabled());
+    QCOMPARE(tab->Button1->toolTip(), applyHint);
     QCOMPARE(m_messages->count(), 0);
+}
+
+void TestPeersTab::clickOnSelectedNumberReadsItAgain()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    PeersTab *tab = frm.peersTab;
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    int reads = 0;
+    TextFile::setReadHook([&reads](const QString &path, QByteArray *data, QString *) {
+        ++reads;
+        *data = TestFiles::read(path);
+        return true;
+    });
+    auto clickRow = [tab](int row) {
+        const QRect rect = tab->lBox1->visualItemRect(tab->lBox1->item(row));
+        QTest::mouseClick(tab->lBox1->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+
+    // Another row: read once, not once for the change and again for the click.
+    clickRow(1);
+    QCOMPARE(reads, 1);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [sales]"));
+
+    // The same row again: the number is read afresh from the file.
+    QByteArray changed = Fixture::sipConf();
+    changed.replace("context = sales", "context = office");
+    TestFiles::write(QStringLiteral("sip.conf"), changed);
+    clickRow(1);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [office]"));
+
+    // Keys still move and show.
+    tab->lBox1->setFocus();
+    QTest::keyClick(tab->lBox1, Qt::Key_Down);
+    QCOMPARE(tab->lBox1->currentRow(), 2);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: не задан в разделе номера"));
+    TextFile::setReadHook({});
 }
 
 void TestPeersTab::extendedViewShowsPeerText()
@@ -80,7 +122,7 @@ void TestPeersTab::extendedViewShowsPeerText()
     QCOMPARE(tab->Memo1->toPlainText(), QStringLiteral("[103]\ncontext=night"));
 }
 
-void TestPeersTab::emptyContextListKeepsLabel()
+void TestPeersTab::emptyContextListNamesContext()
 {
     TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings());
     TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf());
@@ -88,7 +130,10 @@ void TestPeersTab::emptyContextListKeepsLabel()
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
     QCOMPARE(frm.state().ContextCount, 0);
-    QCOMPARE(frm.peersTab->Label1->text(), QStringLiteral("Контекст"));
+    // The number's context is named, with nothing to select or apply.
+    QCOMPARE(frm.peersTab->Label1->text(), QStringLiteral("Контекст: [office] Не существует"));
+    QCOMPARE(frm.peersTab->ComboBox1->currentIndex(), -1);
+    QVERIFY(!frm.peersTab->Button1->isEnabled());
     frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
     QCOMPARE(frm.statusText(1), QStringLiteral("Контекстов: Пусто"));
 }
@@ -161,8 +206,9 @@ void TestPeersTab::unreadableFiles()
     });
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
-    QStringList expected{QStringLiteral("Произошла ошибка при загрузке файла: sip.conf"),
-                         QStringLiteral("Не удается открыть файл: extensions.conf")};
+    // Each says what failed, the file and why.
+    QStringList expected{QStringLiteral("Произошла ошибка при загрузке файла: sip.conf: Input/output error"),
+                         QStringLiteral("Не удается открыть файл: extensions.conf: Input/output error")};
     QCOMPARE(m_messages->texts().mid(0, 2), expected);
     QVERIFY(!frm.state().SipFileLoaded);
     QVERIFY(!frm.state().DialplanLoaded);

@@ -116,6 +116,12 @@ void AmiTab::connectSession()
         m_frm->setStatusText(1, QStringLiteral("Вход не выполнен"));
         showLoggedIn(false);
     });
+    // A wrong address or a closed port must not look like a live session: say
+    // why and show the console logged out again.
+    connect(m_session, &AmiSession::connectFailed, this, [this](const QString &reason) {
+        showLoggedIn(false);
+        AMITerminal->appendPlainText(QStringLiteral("Ошибка: ") + reason);
+    });
     // The terminal keeps its text here: it shows what led to the loss.
     connect(m_session, &AmiSession::connectionLost, this, [this](const QString &reason) {
         showLoggedIn(false);
@@ -148,8 +154,7 @@ void AmiTab::AmiLogin()
         ToolButton1->setChecked(false);
         return;
     }
-    // A port that is not a number ends the attempt without a word; the button
-    // stays down until the user releases it.
+    // A failed attempt comes back through connectFailed.
     m_session->AmiLogin(settings, m_frm->frmcfg->AmiMd5());
 }
 
@@ -197,20 +202,21 @@ bool AmiTab::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == AMICommand && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            AMICommandEnter();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && AMICommandKeyPress(QChar(13)))
             return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void AmiTab::AMICommandEnter()
+bool AmiTab::AMICommandKeyPress(QChar key)
 {
+    if (key != QChar(13))
+        return false;
     // Sent as typed, also when empty; without a connection nothing goes out,
     // but the line is emptied all the same.
     m_session->AmiSendCommand(AMICommand->currentText().toUtf8(), AmiSession::kTypedIdRange);
     AMICommand->clearEditText();
+    return true;
 }
 
 void AmiTab::closeConnection()

@@ -36,7 +36,9 @@ public:
     void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem3Click();
-    void AMICommandEnter();
+    // A character typed in the command line: Enter (character 13) sends the
+    // line and empties it; other characters are plain typing.
+    bool AMICommandKeyPress(QChar key);
 
     // Checks the settings and starts the login; the result arrives later.
     void AmiLogin();

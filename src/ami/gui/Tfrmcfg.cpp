@@ -93,12 +93,14 @@ void Tfrmcfg::AmiLoadSettings()
 
 QString Tfrmcfg::AmiSaveSettings()
 {
-    QString error;
-    TextFile::writeLines(QString::fromLatin1(AmiConfigFile::kFileName),
-                         AmiConfigFile::serialize(lb_server_ip->text().toUtf8(), lb_server_port->text().toUtf8(),
-                                                  ckbox->isChecked()),
-                         &error);
-    return error;
+    const QString fileName = QString::fromLatin1(AmiConfigFile::kFileName);
+    QString reason;
+    if (TextFile::writeLines(fileName,
+                             AmiConfigFile::serialize(lb_server_ip->text().toUtf8(), lb_server_port->text().toUtf8(),
+                                                      ckbox->isChecked()),
+                             &reason))
+        return {};
+    return TextFile::cannotWrite(fileName, reason);
 }
 
 void Tfrmcfg::btn1Click()

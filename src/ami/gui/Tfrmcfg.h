@@ -20,7 +20,7 @@ public:
     // or unreadable file leaves everything as it was, without a word.
     void AmiLoadSettings();
     // Writes amiclient.conf from the address and port fields and the check box.
-    // Returns an empty text on success, else the reason.
+    // Returns an empty text on success, else the message to show ("Не удается записать файл ...").
     QString AmiSaveSettings();
 
     void btn1Click();

@@ -5,9 +5,14 @@
 #include <QToolButton>
 #include <QWidget>
 
+bool A11yIds::isRequested()
+{
+    return qEnvironmentVariable("VESTARO_A11Y_IDS") == QLatin1String("1");
+}
+
 bool A11yIds::installIfRequested(QObject *application)
 {
-    if (qEnvironmentVariable("VESTARO_A11Y_IDS") != QLatin1String("1"))
+    if (!isRequested())
         return false;
     application->installEventFilter(new A11yIds(application));
     return true;
@@ -22,7 +27,8 @@ bool A11yIds::eventFilter(QObject *watched, QEvent *event)
             if (auto *button = qobject_cast<QToolButton *>(widget); button && button->defaultAction())
                 id = button->defaultAction()->objectName();
         }
-        if (!id.isEmpty() && widget->accessibleDescription().isEmpty())
+        // The object name replaces any description the widget set itself.
+        if (!id.isEmpty())
             widget->setAccessibleDescription(id);
     }
     return QObject::eventFilter(watched, event);

@@ -14,6 +14,8 @@ public:
 
     // Installs the filter on the application when the variable asks for it.
     static bool installIfRequested(QObject *application);
+    // True when VESTARO_A11Y_IDS=1 asks for object names as descriptions.
+    static bool isRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

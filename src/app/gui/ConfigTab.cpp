@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,8 +53,12 @@ ConfigTab::ConfigTab(Tfrm *frm)
     grid->addWidget(RadioButton1, 0, 0, 1, 2);
     grid->addWidget(ftpHost, 1, 0);
     grid->addWidget(ftpPort, 1, 1);
-    grid->addWidget(ftpDialplan, 2, 0);
-    grid->addWidget(ftpSip, 2, 1);
+    // The two file names side by side, each as wide as the other.
+    auto *names = new QHBoxLayout;
+    names->setSpacing(12);
+    names->addWidget(ftpDialplan, 1);
+    names->addWidget(ftpSip, 1);
+    grid->addLayout(names, 2, 0, 1, 2);
     grid->addWidget(RadioButton2, 3, 0, 1, 2);
     grid->addWidget(localSip, 4, 0, 1, 2);
     grid->addWidget(localDialplan, 5, 0, 1, 2);
@@ -64,11 +69,56 @@ ConfigTab::ConfigTab(Tfrm *frm)
     RadioButton2->setChecked(true);
     SetSourceModeControls();
 
-    connect(RadioButton1, &QRadioButton::toggled, this, [this] { SetSourceModeControls(); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { RadioButton1Change(); });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this] { RadioButton2Change(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    for (QLineEdit *field : allFields()) {
-        connect(field, &QLineEdit::textChanged, this, [field] { Widgets::setFieldColor(field, Qt::white); });
-    }
+    connect(LabeledEdit1, &QLineEdit::textChanged, this, [this] { LabeledEdit1Change(); });
+    connect(LabeledEdit2, &QLineEdit::textChanged, this, [this] { LabeledEdit2Change(); });
+    connect(LabeledEdit3, &QLineEdit::textChanged, this, [this] { LabeledEdit3Change(); });
+    connect(LabeledEdit4, &QLineEdit::textChanged, this, [this] { LabeledEdit4Change(); });
+    connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
+    connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
+}
+
+void ConfigTab::RadioButton1Change()
+{
+    SetSourceModeControls();
+}
+
+void ConfigTab::RadioButton2Change()
+{
+    SetSourceModeControls();
+}
+
+// A field highlighted as missing turns white again when its text changes.
+void ConfigTab::LabeledEdit1Change()
+{
+    Widgets::setFieldColor(LabeledEdit1, Qt::white);
+}
+
+void ConfigTab::LabeledEdit2Change()
+{
+    Widgets::setFieldColor(LabeledEdit2, Qt::white);
+}
+
+void ConfigTab::LabeledEdit3Change()
+{
+    Widgets::setFieldColor(LabeledEdit3, Qt::white);
+}
+
+void ConfigTab::LabeledEdit4Change()
+{
+    Widgets::setFieldColor(LabeledEdit4, Qt::white);
+}
+
+void ConfigTab::LabeledEdit7Change()
+{
+    Widgets::setFieldColor(LabeledEdit7, Qt::white);
+}
+
+void ConfigTab::LabeledEdit8Change()
+{
+    Widgets::setFieldColor(LabeledEdit8, Qt::white);
 }
 
 QList<QLineEdit *> ConfigTab::allFields() const
@@ -147,7 +197,7 @@ void ConfigTab::LoadSettings()
     if (!TextFile::readLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
-        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + fileName + QStringLiteral("\n") + error);
+        MessageBox::error(m_frm, TextFile::cannotRead(fileName, error));
         state.SettingsLoaded = false;
         m_frm->LoadDataFiles();
         return;
@@ -168,7 +218,7 @@ bool ConfigTab::SaveSettings()
     QString error;
     const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
     if (!TextFile::writeLines(fileName, SettingsFile::serialize(settingsFromControls()), &error)) {
-        MessageBox::error(m_frm, QStringLiteral("Не удается сохранить файл: ") + fileName + QStringLiteral("\n") + error);
+        MessageBox::error(m_frm, TextFile::cannotWrite(fileName, error));
         return false;
     }
     return true;

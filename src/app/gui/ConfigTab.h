@@ -26,6 +26,14 @@ public:
     bool SaveSettings();
     void Button2Click();
     void SetSourceModeControls();
+    void RadioButton1Change();
+    void RadioButton2Change();
+    void LabeledEdit1Change();
+    void LabeledEdit2Change();
+    void LabeledEdit3Change();
+    void LabeledEdit4Change();
+    void LabeledEdit7Change();
+    void LabeledEdit8Change();
 
     SourceMode sourceMode() const;
     ProgramSettings settingsFromControls() const;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace Icons {
 
 namespace {
@@ -43,9 +45,33 @@ QColor tileColor(Id id)
     case Phone:
     case Dialplan:
     case Info:
+    case App:
         return QColor(83, 83, 255);
     }
     return Qt::gray;
+}
+
+// A handset beside the lines of a configuration file.
+void drawAppGlyph(QPainter &p)
+{
+    for (const QLineF &line : {QLineF(17, 8, 25, 8), QLineF(19, 12.5, 25, 12.5), QLineF(21.5, 17, 25, 17)})
+        p.drawLine(line);
+
+    QPen handle(Qt::white, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(handle);
+    QPainterPath body(QPointF(9.3, 10.5));
+    body.cubicTo(QPointF(7.3, 16.5), QPointF(12.5, 24.5), QPointF(18.8, 23.6));
+    p.drawPath(body);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    // Ear and mouth pieces, across the ends of the handle.
+    for (const auto &[centre, angle] : {std::pair(QPointF(9, 9.8), 60.0), std::pair(QPointF(19.6, 23.6), -25.0)}) {
+        p.save();
+        p.translate(centre);
+        p.rotate(angle);
+        p.drawRoundedRect(QRectF(-4, -2.4, 8, 4.8), 2, 2);
+        p.restore();
+    }
 }
 
 // Glyphs are drawn on a 32 x 32 grid.
@@ -180,6 +206,9 @@ void drawGlyph(QPainter &p, Id id)
         p.drawPoint(QPointF(16, 9));
         p.drawLine(QPointF(16, 14), QPointF(16, 24));
         break;
+    case App:
+        drawAppGlyph(p);
+        break;
     }
 }
 
@@ -188,6 +217,15 @@ QPixmap render(Id id, int size)
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
+    paint(p, id, size);
+    return pm;
+}
+
+} // namespace
+
+void paint(QPainter &p, Id id, qreal size)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
     const QColor base = tileColor(id);
@@ -198,10 +236,8 @@ QPixmap render(Id id, int size)
     p.setBrush(g);
     p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
     drawGlyph(p, id);
-    return pm;
+    p.restore();
 }
-
-} // namespace
 
 QPixmap pixmap(Id id, int size)
 {
@@ -218,6 +254,11 @@ QIcon icon(Id id)
     QIcon result;
     for (int size : {16, 24, 32, 48})
         result.addPixmap(pixmap(id, size));
+    // Task bars and window switchers show the program's icon large.
+    if (id == App) {
+        for (int size : {64, 128, 256})
+            result.addPixmap(pixmap(id, size));
+    }
     // Disabled buttons should look disabled, not merely greyed by the style.
     QPixmap disabled = pixmap(id, 32);
     {

@@ -1,5 +1,6 @@
 #include "app/gui/InfoTab.h"
 
+#include "app/Version.h"
 #include "app/gui/Icons.h"
 #include "app/gui/Widgets.h"
 
@@ -38,6 +39,8 @@ InfoTab::InfoTab(QWidget *parent)
 QString InfoTab::helpText()
 {
     return QStringLiteral(
+        "Программа Vestaro, версия " VESTARO_VERSION ".\n"
+        "\n"
         "Содержание.\n"
         "\n"
         "  1. - Управление номерами SIP\n"

@@ -1,6 +1,7 @@
 // The loading sequence and the status bar of the main window.
 #include "app/gui/Tfrm.h"
 
+#include "app/DataFiles.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
@@ -34,6 +35,9 @@ void Tfrm::LoadDataFiles()
         s.DialplanLoaded = dialplanTab->LoadContextList();
         peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
         dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+        // A failed copy is reported and the load goes on: the files themselves were read.
+        if (configTab->CheckBox2->isChecked())
+            CopyDataFilesTo(QStringLiteral("backup"));
         if (!s.SipFileLoaded && !s.DialplanLoaded) {
             MessageBox::warning(this, QStringLiteral("Внимание! Файлы базы номеров SIP и контекстов не были загружены!\n\r"
                                                      "Проверте конфигурацию программы и убедитесь в правельности имен файлов.\n\r"
@@ -95,6 +99,16 @@ void Tfrm::LoadDataFiles()
     }
 
     peersTab->setFtpLayout(ftpMode);
+}
+
+bool Tfrm::CopyDataFilesTo(const QString &folder)
+{
+    const DataFiles::CopyResult result = DataFiles::copyInto(folder, {m_state.SipFileName, m_state.DialplanFileName});
+    if (!result.folderMade)
+        MessageBox::error(this, DataFiles::folderError(folder));
+    for (const QString &error : result.errors)
+        MessageBox::error(this, error);
+    return result.ok();
 }
 
 void Tfrm::UpdateStatusBar()

@@ -6,6 +6,7 @@
 #include "app/gui/Icons.h"
 #include "app/gui/InfoTab.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/StatusPanel.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "dialplan/gui/DialplanTab.h"
@@ -44,7 +45,7 @@ Tfrm::Tfrm(QWidget *parent)
     setObjectName(QStringLiteral("frm"));
     endProgram = [] { QCoreApplication::exit(0); };
     setWindowTitle(QStringLiteral("Программа Vestaro "));
-    setWindowIcon(Icons::icon(Icons::Phone));
+    setWindowIcon(Icons::icon(Icons::App));
     resize(818, 682);
 
     buildLogoPanel();
@@ -134,19 +135,34 @@ void Tfrm::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StBar"));
     bar->setSizeGripEnabled(true);
-    static const int widths[5] = {200, 150, 100, 100, 70};
+    // Panels 1 to 4 are as wide as their longest texts need in the font in
+    // use, and never narrower than their design widths; panel 0 takes the
+    // rest and cuts a long file name in the middle.
+    const QString count = QStringLiteral("0000000");
+    const QList<QStringList> longest = {
+        {},
+        {QStringLiteral("Номеров в базе: ") + count, QStringLiteral("Контекстов: ") + count,
+         QStringLiteral("Номеров в базе: Пусто"), QStringLiteral("Контекстов: Пусто"),
+         QStringLiteral("Вход не выполнен")},
+        {QStringLiteral("Изменен"), QStringLiteral("Сохранен")},
+        {QStringLiteral("Редактирование"), QStringLiteral("Просмотр")},
+        {QStringLiteral("FTP: Подключен"), QStringLiteral("FTP: Отключен")},
+    };
+    static const int designWidths[5] = {200, 150, 100, 100, 70};
     for (int i = 0; i < 5; ++i) {
-        auto *panel = new QLabel(bar);
-        panel->setObjectName(QStringLiteral("StBarPanel%1").arg(i));
-        panel->setFixedWidth(widths[i]);
-        // The FTP state panel is as wide as its longest text.
-        if (i == 4)
-            panel->setFixedWidth(qMax(widths[i], panel->fontMetrics().horizontalAdvance(QStringLiteral("FTP: Подключен")) + 12));
+        auto *panel = new StatusPanel(i, bar);
         panel->setFrameStyle(i == 3 ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
         if (i >= 3)
             panel->setAlignment(Qt::AlignCenter);
-        panel->setAccessibleName(QStringLiteral("Строка состояния %1").arg(i));
-        bar->addWidget(panel);
+        if (i == 0) {
+            panel->setElideMiddle(true);
+            panel->setMinimumWidth(0);
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            bar->addWidget(panel, 1);
+        } else {
+            panel->setFixedWidth(panel->widthFor(longest[i], designWidths[i]));
+            bar->addWidget(panel);
+        }
         StBarPanel[size_t(i)] = panel;
     }
 }
@@ -154,6 +170,9 @@ void Tfrm::buildStatusBar()
 void Tfrm::setStatusText(int panel, const QString &text)
 {
     StBarPanel[size_t(panel)]->setText(text);
+    // Panel 0 may show a long name cut short; the tooltip has it whole.
+    if (panel == 0)
+        StBarPanel[0]->setToolTip(text);
 }
 
 QString Tfrm::statusText(int panel) const
@@ -198,9 +217,7 @@ void Tfrm::FormResize()
     configTab->applyLayout(W, H, pnl_logo->height(), statusBar()->height());
     Image6->move(W - 10 - Image6->width(), (pnl_logo->height() - Image6->height()) / 2);
     amiTab->applyLayout(W, H);
-    const int others = StBarPanel[1]->width() + StBarPanel[2]->width() + StBarPanel[3]->width()
-                       + StBarPanel[4]->width();
-    StBarPanel[0]->setFixedWidth(qMax(0, W - others - 50));
+    // Status panel 0 follows the width by itself: it takes what the others leave.
 }
 
 void Tfrm::PGcontrolChange()
@@ -215,14 +232,19 @@ void Tfrm::Btn_loginClick()
 
 void Tfrm::closeEvent(QCloseEvent *event)
 {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool Tfrm::FormCloseQuery()
+{
     const bool leave = MessageBox::confirm(
         this, QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
-    if (!leave) {
-        event->ignore();
-        return;
-    }
-    ResetSession();
-    event->accept();
+    if (leave)
+        ResetSession();
+    return leave;
 }
 
 void Tfrm::DeleteFtpWorkingCopies()

@@ -9,6 +9,7 @@
 
 class QFrame;
 class QLabel;
+class StatusPanel;
 class QTabWidget;
 class QToolButton;
 
@@ -53,6 +54,13 @@ public:
     void DeleteFtpWorkingCopies();
     // Ends the program at once, without the exit question (tests replace it).
     std::function<void()> endProgram;
+    // Copies the existing data files byte for byte into folder (made when
+    // missing), each under the last component of its name. Says what failed in
+    // a box: "Ошибка создания каталога \"folder\"", or per file the read or
+    // write error. False when anything failed.
+    bool CopyDataFilesTo(const QString &folder);
+    // Asks before the window closes; on "Да" resets the session. True to close.
+    bool FormCloseQuery();
 
     void setStatusText(int panel, const QString &text);
     QString statusText(int panel) const;
@@ -76,7 +84,7 @@ public:
     QLabel *Image1 = nullptr;
     QLabel *Image6 = nullptr;
     QTabWidget *PGcontrol = nullptr;
-    std::array<QLabel *, 5> StBarPanel{};
+    std::array<StatusPanel *, 5> StBarPanel{};
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -40,15 +40,17 @@ void DialplanEditor::setFileBytes(const QByteArray &bytes)
     setFirstVisibleLine(0);
 }
 
-QByteArray DialplanEditor::fileBytes() const
+bool DialplanEditor::fileBytes(QByteArray *bytes, QString *refused) const
 {
     const int length = int(SendScintilla(SCI_GETLENGTH));
     QByteArray utf8(length + 1, '\0');
     SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), utf8.data());
     utf8.truncate(length);
-    if (m_encoding == DisplayText::Encoding::Utf8)
-        return utf8;
-    return DisplayText::encode(QString::fromUtf8(utf8), m_encoding);
+    if (m_encoding == DisplayText::Encoding::Utf8) {
+        *bytes = utf8;
+        return true;
+    }
+    return DisplayText::encode(QString::fromUtf8(utf8), m_encoding, bytes, refused);
 }
 
 void DialplanEditor::clearText()

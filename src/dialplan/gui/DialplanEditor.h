@@ -15,7 +15,10 @@ public:
     // Shows the file's bytes (Windows-1251 content is shown as text and
     // remembered, so that the same bytes can be written back).
     void setFileBytes(const QByteArray &bytes);
-    QByteArray fileBytes() const;
+    // The text as bytes of the file's encoding. False when a character cannot
+    // be written in it: *refused names the first one (DisplayText::encode).
+    bool fileBytes(QByteArray *bytes, QString *refused = nullptr) const;
+    DisplayText::Encoding encoding() const { return m_encoding; }
     void clearText();
 
 private:

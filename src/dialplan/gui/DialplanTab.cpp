@@ -98,27 +98,29 @@ bool DialplanTab::LoadContextList()
     s.ContextList.clear();
 
     QByteArray data;
-    if (!TextFile::readAll(s.DialplanFileName, &data)) {
-        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName);
+    QString reason;
+    if (!TextFile::readAll(s.DialplanFileName, &data, &reason)) {
+        MessageBox::error(m_frm,
+                          TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName, reason));
         return false;
     }
+    s.DialplanEncoding = DisplayText::detect(data);
     s.ContextList = DialplanRules::contextNames(TextFile::splitLines(data));
     s.ContextCount = int(s.ContextList.size());
 
     QStringList items;
     items.reserve(s.ContextList.size());
     for (const QByteArray &name : std::as_const(s.ContextList))
-        items.append(DisplayText::decode(name));
+        items.append(DisplayText::decode(name, s.DialplanEncoding));
 
+    // The program's own filling and selection: the user's handlers stay quiet.
     PeersTab *peers = m_frm->peersTab;
     for (QComboBox *box : {peers->ComboBox1, context_box, peers->filterbox}) {
         const QSignalBlocker blocker(box);
         box->clear();
         box->addItems(items);
+        box->setCurrentIndex(items.isEmpty() || box == peers->filterbox ? -1 : 0);
     }
-    peers->ComboBox1->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    context_box->setCurrentIndex(items.isEmpty() ? -1 : 0);
-    peers->filterbox->setCurrentIndex(-1);
 
     ExtMemo->setFileBytes(data);
     return true;

@@ -1,7 +1,6 @@
 // The protocol log and the connection watch.
 #include "ftp/gui/Tftpfrm.h"
 
-#include "app/DataFileCopy.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
@@ -108,18 +107,6 @@ void Tftpfrm::reconnectCycle()
 
 void Tftpfrm::saveCopiesAfterLoss()
 {
-    const AppState &s = m_frm->state();
-    QString error;
-    switch (
-        DataFileCopy::CopyDataFilesTo(WorkingCopies::kSessionFolder, { s.SipFileName, s.DialplanFileName }, &error)) {
-    case DataFileCopy::Result::Copied:
-        break;
-    case DataFileCopy::Result::FolderFailed:
-        MessageBox::error(
-            m_frm, QStringLiteral("Ошибка создания каталога \"") + WorkingCopies::kSessionFolder + QLatin1Char('"'));
-        break;
-    case DataFileCopy::Result::CopyFailed:
-        MessageBox::error(m_frm, QStringLiteral("Ошибка! ") + error);
-        break;
-    }
+    // Any failure is told by the copy itself; the recovery dialog follows anyway.
+    m_frm->CopyDataFilesTo(WorkingCopies::kSessionFolder);
 }

@@ -86,7 +86,14 @@ void PeersTab::buildNumberPanel()
     lBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     lBox1->setUniformItemSizes(true);
     lBox1->setAccessibleName(QStringLiteral("Номера SIP"));
+    // A move to another row (mouse or keys) shows that number; a click on the
+    // row already selected shows it again, read afresh from the file.
     connect(lBox1, &QListWidget::currentRowChanged, this, [this](int) { lBox1Click(); });
+    connect(lBox1, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+        if (index.row() == m_rowBeforePress)
+            lBox1Click();
+    });
+    lBox1->viewport()->installEventFilter(this);
 
     find_pnl = named(new QFrame(pnl1), "find_pnl");
     auto *findLabel = named(new QLabel(QStringLiteral("Найти номер SIP"), find_pnl), "find_edLabel");
@@ -212,10 +219,13 @@ bool PeersTab::LoadNumberList()
         return false;
 
     QList<QByteArray> lines;
-    if (!TextFile::readLines(s.SipFileName, &lines)) {
-        MessageBox::error(m_frm, QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName);
+    QString reason;
+    if (!TextFile::readLines(s.SipFileName, &lines, &reason)) {
+        MessageBox::error(m_frm, TextFile::withReason(
+                                     QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
         return false;
     }
+    s.SipEncoding = DisplayText::detect(lines);
 
     const QList<QByteArray> numbers = PeerBase::numbersIn(lines);
     QStringList items;
@@ -239,50 +249,71 @@ void PeersTab::ShowPeer(const QByteArray &number)
     s.PeerText.clear();
 
     QList<QByteArray> lines;
-    if (!TextFile::readLines(s.SipFileName, &lines)) {
-        MessageBox::error(m_frm, QStringLiteral("Не удается открыть файл: ") + s.SipFileName);
+    QString reason;
+    if (!TextFile::readLines(s.SipFileName, &lines, &reason)) {
+        MessageBox::error(m_frm,
+                          TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
         return;
     }
+    s.SipEncoding = DisplayText::detect(lines);
 
     const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, number);
     s.PeerText = peer.peerText;
+    // The last context line decides; a number without one (or no longer in
+    // the file) must not keep showing the context of the number before it.
+    if (peer.contexts.isEmpty())
+        showNoContextLine();
     for (const QByteArray &context : peer.contexts)
         ShowPeerContext(context);
 
-    if (CheckBox1->isChecked()) {
-        const QByteArray joined = s.PeerText.join('\n');
-        Memo1->setPlainText(DisplayText::decode(joined));
-    }
+    if (CheckBox1->isChecked())
+        Memo1->setPlainText(DisplayText::decodeLines(s.PeerText, s.SipEncoding));
 }
 
 bool PeersTab::ShowPeerContext(const QByteArray &name)
 {
     const AppState &s = state();
-    const QString shown = DisplayText::decode(name);
-    for (qsizetype i = 0; i < s.ContextList.size(); ++i) {
-        if (s.ContextList[i] == name) {
-            Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("]"));
-            ComboBox1->setCurrentIndex(int(i));
-            Button1->setEnabled(false);
-            return true;
-        }
+    const QString shown = DisplayText::decode(name, s.SipEncoding);
+    // The program's own selection: the user's handlers of ComboBox1 stay quiet.
+    const QSignalBlocker blocker(ComboBox1);
+    Button1->setEnabled(false);
+    Button1->setToolTip(QString());
+    // Compared as bytes: the name is written back as the bytes the dialplan holds.
+    const qsizetype index = s.ContextList.indexOf(name);
+    if (index >= 0) {
+        Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("]"));
+        ComboBox1->setCurrentIndex(int(index));
+        return true;
     }
-    if (!s.ContextList.isEmpty()) {
-        Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("] Не существует"));
-        ComboBox1->setCurrentIndex(-1);
-        Button1->setEnabled(false);
-    }
+    Label1->setText(QStringLiteral("Контекст: [") + shown + QStringLiteral("] Не существует"));
+    ComboBox1->setCurrentIndex(-1);
     return false;
+}
+
+void PeersTab::showNoContextLine()
+{
+    const QSignalBlocker blocker(ComboBox1);
+    Label1->setText(QStringLiteral("Контекст: не задан в разделе номера"));
+    ComboBox1->setCurrentIndex(-1);
+    // Applying a context changes an existing context line and adds none, so it could do nothing here.
+    Button1->setEnabled(false);
+    Button1->setToolTip(QStringLiteral("У номера нет строки context: добавьте её в расширенных свойствах"));
 }
 
 void PeersTab::lBox1Click()
 {
-    // Called from currentRowChanged, before the selection itself is updated.
     QListWidgetItem *item = lBox1->currentItem();
     if (!item)
         return;
-    Button1->setEnabled(true);
+    // ShowPeer leaves "Применить" disabled until the user picks a context.
     ShowPeer(item->text().toLatin1());
+}
+
+bool PeersTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lBox1->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_rowBeforePress = lBox1->currentRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PeersTab::selectRow(int row)

@@ -30,7 +30,8 @@ public:
     bool LoadNumberList();
     // Collects the number's sections into PeerText and shows its context.
     void ShowPeer(const QByteArray &number);
-    // Names the context and selects it in ComboBox1 when it exists.
+    // Names the context and selects it in ComboBox1 when it exists; leaves
+    // Button1 disabled either way (the user's pick in ComboBox1 enables it).
     bool ShowPeerContext(const QByteArray &name);
     void lBox1Click();
 
@@ -73,10 +74,16 @@ public:
     QListWidget *ftplogger;
     QPushButton *Button3;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The number's section has no context line: nothing to select or apply.
+    void showNoContextLine();
     void buildNumberPanel();
     void buildPropertiesPanel();
     AppState &state();
 
     Tfrm *m_frm;
+    int m_rowBeforePress = -1; // lBox1's current row when the mouse went down
 };
