@@ -187,6 +187,8 @@ bool Tftpfrm::FtpToggleConnection(QString *error)
     }
     if (!m_session->connectClient(error))
         return false;
+    // A 421 from before this connection asks for nothing now.
+    m_session->ReconnectRequested = false;
     Tim->start();
     s.FtpConnected = true;
     return true;
