@@ -5,6 +5,7 @@
 // nothing else. The console should stay within 3 times the bare append.
 //
 //   bench_ami_terminal [runs]      (default 7; prints medians and the ratio)
+#include "BenchSupport.h"
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/AmiTerminal.h"
@@ -59,13 +60,6 @@ QList<QByteArray> randomChunks(const QByteArray &text, quint32 seed)
     return chunks;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 template <typename F>
 double millis(F &&work)
 {
@@ -80,10 +74,9 @@ double millis(F &&work)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = BenchSupport::runCount(argc, argv);
 
     // The window starts up in an empty local-mode folder; its messages are answered here.
     QTemporaryDir dir;
@@ -133,9 +126,9 @@ int main(int argc, char *argv[])
                     static_cast<long long>(chunks.size()), a, t, t / a);
     }
 
-    const double ratio = median(ratios);
+    const double ratio = BenchSupport::median(ratios);
     std::printf("%d event lines (%lld bytes), %d runs\n", kLines, static_cast<long long>(text.size()), runs);
     std::printf("median appending alone %.1f ms, median taken in %.1f ms, median ratio %.2f (limit %.1f): %s\n",
-                median(alone), median(taken), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
+                BenchSupport::median(alone), BenchSupport::median(taken), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
     return ratio <= kLimit ? 0 : 1;
 }
