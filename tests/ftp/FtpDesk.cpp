@@ -42,6 +42,14 @@ void FtpDesk::login(const QString &password)
     frm.ftpfrm->btn1->click();
 }
 
+bool FtpDesk::startAndLogIn()
+{
+    if (!start())
+        return false;
+    login();
+    return loggedIn();
+}
+
 bool FtpDesk::loggedIn() const
 {
     const AppState &s = const_cast<Tfrm &>(frm).state();

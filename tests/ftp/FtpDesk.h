@@ -21,6 +21,8 @@ public:
     // Types the user name and password into the login dialog and presses "Вход".
     void login(const QString &password = QString());
     bool loggedIn() const;
+    // start() and login() with the right password; true when logged in.
+    bool startAndLogIn();
     // The entries of the protocol log.
     QStringList log() const;
 

@@ -55,9 +55,7 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     PeersTab *tab = desk.frm.peersTab;
     desk.frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
 
@@ -108,9 +106,7 @@ void TestFtpEndToEnd::dialplanSaved()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
 
     DialplanTab *tab = desk.frm.dialplanTab;
     desk.frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);

@@ -21,14 +21,6 @@ namespace {
 
 const QByteArray kChanged = "[100]\r\ncontext=sales\r\n";
 
-bool logIn(FtpDesk &desk)
-{
-    if (!desk.start())
-        return false;
-    desk.login();
-    return desk.loggedIn();
-}
-
 // The connection breaks under the running session; the watch notices.
 bool loseConnection(FtpDesk &desk)
 {
@@ -56,7 +48,7 @@ void TestFtpRecovery::serverStoppedSavesCopiesAndAsks()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     QTRY_COMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
     TestFiles::write(QStringLiteral("sip.conf"), kChanged);
 
@@ -76,7 +68,7 @@ void TestFtpRecovery::serverStoppedSavesCopiesAndAsks()
 void TestFtpRecovery::closingWithoutAChoice()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     QVERIFY(loseConnection(desk));
 
     m_messages->answerNext(MessageBox::No);
@@ -100,7 +92,7 @@ void TestFtpRecovery::closingWithoutAChoice()
 void TestFtpRecovery::endProgram()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     QVERIFY(loseConnection(desk));
     desk.frm.frmErrorFTP->RadioButton1->setChecked(true);
     desk.frm.frmErrorFTP->BitBtn1->click();
@@ -114,7 +106,7 @@ void TestFtpRecovery::endProgram()
 void TestFtpRecovery::loadSavedCopies()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf() + "\r\n[104]\r\ncontext=office\r\n");
     QVERIFY(loseConnection(desk));
     desk.frm.frmErrorFTP->RadioButton2->setChecked(true);
@@ -146,7 +138,7 @@ void TestFtpRecovery::loadSavedCopies()
 void TestFtpRecovery::resetAndWait()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     QVERIFY(loseConnection(desk));
     desk.frm.frmErrorFTP->RadioButton3->setChecked(true);
     desk.frm.frmErrorFTP->BitBtn1->click();
@@ -167,7 +159,7 @@ void TestFtpRecovery::resetAndWait()
 void TestFtpRecovery::loginAgainAndLoseAgain()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
-    QVERIFY(logIn(desk));
+    QVERIFY(desk.startAndLogIn());
     QVERIFY(loseConnection(desk));
     const QByteArray newer = "[300]\r\ncontext=office\r\n";
     desk.server.putFile(QStringLiteral("sip.conf"), newer);

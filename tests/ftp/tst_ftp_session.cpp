@@ -206,9 +206,7 @@ void TestFtpSession::uploadReplaces()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     const QByteArray changed = "[100]\r\ncontext=sales\r\n";
     TestFiles::write(QStringLiteral("sip.conf"), changed);
     desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
@@ -231,9 +229,7 @@ void TestFtpSession::unsentChangeKeptAtExit()
     FtpServerOptions readOnly;
     readOnly.perm = QStringLiteral("elr"); // list and read, no writes
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, readOnly);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     const QByteArray changed = Fixture::sipConf() + "[104]\r\ncontext=office\r\n";
     TestFiles::write(QStringLiteral("sip.conf"), changed);
     desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
@@ -260,9 +256,7 @@ void TestFtpSession::backupFolderMadeThenReused()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind, FtpServerOptions(), true);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     QCOMPARE(m_messages->count(), 0);
     QCOMPARE(desk.server.file(QStringLiteral("backup/sip.conf")), Fixture::sipConf());
     QCOMPARE(desk.server.file(QStringLiteral("backup/extensions.conf")), Fixture::extensionsConf());
@@ -299,9 +293,7 @@ void TestFtpSession::backupFallsBackToBakNames()
     FtpServerOptions noFolders;
     noFolders.perm = QStringLiteral("elradfwMT"); // everything but making folders
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, noFolders, true);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     QCOMPARE(m_messages->texts(),
         QStringList { QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут помещенны в : ")
             + desk.frm.state().RemoteDir });
@@ -315,9 +307,7 @@ void TestFtpSession::activeRefusedGoesPassive()
     FtpServerOptions behindNat;
     behindNat.active = QStringLiteral("refuse");
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, behindNat);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 4);
     const QStringList log = desk.log();
     QCOMPARE(countMatching(log, QStringLiteral("^Клиент -- \\[.*пассивном режиме")), 1);
@@ -331,9 +321,7 @@ void TestFtpSession::reconnectsAfter421()
     FtpServerOptions impatient;
     impatient.idleSeconds = 2;
     FtpDesk desk(kind, impatient);
-    QVERIFY(desk.start());
-    desk.login();
-    QVERIFY(desk.loggedIn());
+    QVERIFY(desk.startAndLogIn());
     TestFiles::write(QStringLiteral("sip.conf"), "[1]\r\n"); // the working copy stays as it is
 
     FtpClient *client = desk.frm.ftpfrm->session()->client();
