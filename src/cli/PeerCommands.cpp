@@ -1,6 +1,7 @@
 // The commands that read or change single numbers of sip.conf.
 #include "cli/CliCommands.h"
 
+#include "app/TextFile.h"
 #include "cli/CliOutput.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
@@ -65,16 +66,17 @@ int numberMissing(const QString &number)
 
 int numbers(const CliRun &run)
 {
-    int code = CliOutput::Success;
-    CliFiles::Base base;
-    if (!loadBase(run, &base, &code))
-        return code;
-    const QList<QByteArray> numbers = base.parsed.numbers();
+    if (!run.sources.sipMissing.isEmpty())
+        return fail(run.sources.sipMissing);
+    // Read in pieces: listing a large base costs little more than reading it.
     QByteArray out;
-    for (const QByteArray &number : numbers)
-        out.append(number).append('\n');
+    QString reason;
+    const bool read = PeerBase::readNumbers(
+        run.sources.sip, [&out](QByteArrayView number) { out.append(number).append('\n'); }, &reason);
+    if (!read)
+        return fail(TextFile::cannotRead(run.sources.sip, reason));
     CliOutput::write(out);
-    return code;
+    return CliOutput::Success;
 }
 
 int contexts(const CliRun &run)

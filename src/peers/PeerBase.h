@@ -6,11 +6,19 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Reading sip.conf: the numbers it holds and the section of one number.
 namespace PeerBase {
 
 // Reads and parses the whole file; on failure returns false with the reason in *error.
 bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
+
+// Every number of the file, as ParsedBase::numbers() lists them, read in
+// pieces (the fast way to list a large base).
+bool readNumbers(const QString &path, QList<QByteArray> *numbers, QString *error = nullptr);
+// The same, each number handed to found as it is met (the view lasts for the call).
+bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> &found, QString *error = nullptr);
 
 struct PeerSections {
     // "[number]" and then the section's lines that are neither blank nor
