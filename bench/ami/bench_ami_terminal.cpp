@@ -5,21 +5,16 @@
 // nothing else. The console should stay within 3 times the bare append.
 //
 //   bench_ami_terminal [runs]      (default 7; prints medians and the ratio)
+#include "ConsoleWindow.h"
+
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/AmiTerminal.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTabWidget>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,13 +54,6 @@ QList<QByteArray> randomChunks(const QByteArray &text, quint32 seed)
     return chunks;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 template <typename F>
 double millis(F &&work)
 {
@@ -80,24 +68,14 @@ double millis(F &&work)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenByDefault();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
 
-    // The window starts up in an empty local-mode folder; its messages are answered here.
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile settings(QStringLiteral("Vestaro.conf"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("client=off\r\n") < 0)
+    ConsoleWindow window;
+    if (!window.ok())
         return 2;
-    settings.close();
-    MessageBox::setHandler([](MessageBox::Kind, const QString &) { return MessageBox::Ok; });
-
-    Tfrm frm;
-    frm.show();
-    frm.PGcontrol->setCurrentIndex(Tfrm::TabAmi);
-    QCoreApplication::processEvents();
+    Tfrm &frm = window.frm();
     AmiTab *tab = frm.amiTab;
 
     AmiTerminal bare(nullptr);
