@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev qt6-translations-l10n
   # the icon files are drawn at build time, the scalable one with QSvgGenerator
   qt6-svg-dev
+  # template passwords are kept encrypted with a per-user key
+  libsodium-dev
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
 )

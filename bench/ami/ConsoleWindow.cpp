@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QTabWidget>
 
-#include <algorithm>
-
 ConsoleWindow::ConsoleWindow()
 {
     QDir::setCurrent(m_dir.path());
@@ -22,17 +20,4 @@ ConsoleWindow::ConsoleWindow()
     m_frm->show();
     m_frm->PGcontrol->setCurrentIndex(Tfrm::TabAmi);
     QCoreApplication::processEvents();
-}
-
-void useOffscreenByDefault()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }

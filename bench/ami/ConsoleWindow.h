@@ -2,7 +2,6 @@
 
 #include "app/gui/Tfrm.h"
 
-#include <QList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,9 +19,3 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Tfrm> m_frm;
 };
-
-// QT_QPA_PLATFORM=offscreen unless the caller chose a platform.
-void useOffscreenByDefault();
-
-// The middle value (the mean of the two middle ones for an even count).
-double median(QList<double> values);

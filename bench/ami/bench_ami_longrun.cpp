@@ -14,6 +14,7 @@
 //
 // Rates count the processor time of the process, not the clock: other work on
 // the machine then does not move the figures.
+#include "BenchSupport.h"
 #include "ConsoleWindow.h"
 
 #include "ami/AmiSession.h"
@@ -149,7 +150,7 @@ bool runChild(const QString &program, int lines, Figures *figures)
 
 int main(int argc, char *argv[])
 {
-    useOffscreenByDefault();
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const qsizetype at = args.indexOf(QStringLiteral("--lines"));
@@ -178,8 +179,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "a run did not finish\n");
         return 2;
     }
-    const double memoryRatio = median(memory);
-    const double rateRatio = median(rate);
+    const double memoryRatio = BenchSupport::median(memory);
+    const double rateRatio = BenchSupport::median(rate);
     std::printf("%d event lines against %d, %d runs: median peak memory ratio %.2f (limit %.1f), median rate ratio "
                 "%.2f (floor %.1f): %s\n",
                 kLongRun, kWindow, runs, memoryRatio, kMemoryLimit, rateRatio, kRateFloor,

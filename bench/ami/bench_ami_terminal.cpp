@@ -5,6 +5,7 @@
 // nothing else. The console should stay within 3 times the bare append.
 //
 //   bench_ami_terminal [runs]      (default 7; prints medians and the ratio)
+#include "BenchSupport.h"
 #include "ConsoleWindow.h"
 
 #include "ami/AmiSession.h"
@@ -68,9 +69,9 @@ double millis(F &&work)
 
 int main(int argc, char *argv[])
 {
-    useOffscreenByDefault();
+    BenchSupport::preferOffscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = BenchSupport::runCount(argc, argv);
 
     ConsoleWindow window;
     if (!window.ok())
@@ -111,9 +112,9 @@ int main(int argc, char *argv[])
                     static_cast<long long>(chunks.size()), a, t, t / a);
     }
 
-    const double ratio = median(ratios);
+    const double ratio = BenchSupport::median(ratios);
     std::printf("%d event lines (%lld bytes), %d runs\n", kLines, static_cast<long long>(text.size()), runs);
     std::printf("median appending alone %.1f ms, median taken in %.1f ms, median ratio %.2f (limit %.1f): %s\n",
-                median(alone), median(taken), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
+                BenchSupport::median(alone), BenchSupport::median(taken), ratio, kLimit, ratio <= kLimit ? "within" : "OVER");
     return ratio <= kLimit ? 0 : 1;
 }

@@ -1,48 +1,53 @@
 #include "peers/PeerBase.h"
 
+#include "app/TextFile.h"
 #include "peers/SipRules.h"
 
 using namespace SipRules;
 
 namespace PeerBase {
 
-QList<QByteArray> numbersIn(const QList<QByteArray> &lines)
+bool readBase(const QString &path, ParsedBase *base, QString *error)
 {
-    QList<QByteArray> numbers;
-    for (const QByteArray &line : lines) {
-        if (!isSectionHeader(line) || isReservedSection(line))
-            continue;
-        const QByteArray name = sectionName(line);
-        if (passesIntegerTest(name))
-            numbers.append(name);
-    }
-    return numbers;
+    QByteArray data;
+    if (!TextFile::readAll(path, &data, error))
+        return false;
+    *base = ParsedBase(std::move(data));
+    return true;
 }
 
-PeerSections collectPeer(const QList<QByteArray> &lines, const QByteArray &number)
+QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = base.firstSectionNamed(number); i >= 0; i = base.sections()[i].nextSameName) {
+        if (!base.sections()[i].reserved)
+            out.append(i);
+    }
+    return out;
+}
+
+QList<qsizetype> shownLines(const ParsedBase &base, const Section &section)
+{
+    QList<qsizetype> out;
+    for (qsizetype i = section.header + 1; i < section.end; ++i) {
+        const QByteArrayView line = base.line(i);
+        if (!isBlankLine(line) && !isCommentLine(line))
+            out.append(i);
+    }
+    return out;
+}
+
+PeerSections collectPeer(const ParsedBase &base, QByteArrayView number)
 {
     PeerSections result;
-    const qsizetype n = lines.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QByteArray &line = lines[i];
-        ++i;
-        if (isCommentLine(line) || isReservedSection(line))
-            continue;
-        if (!isSectionHeader(line) || sectionName(line) != number)
-            continue;
-
-        result.peerText.append('[' + number + ']');
-        // The header that ends this section is looked at again by the outer
-        // loop, so a second section of the same number right after is found too.
-        while (i < n && !isSectionHeader(lines[i])) {
-            const QByteArray &body = lines[i];
-            ++i;
-            if (isBlankLine(body) || isCommentLine(body))
-                continue;
-            result.peerText.append(body);
-            if (isContextLine(body))
-                result.contexts.append(contextValue(body));
+    for (const qsizetype s : peerSections(base, number)) {
+        // The header as "[number]": what follows the first ']' is not shown.
+        result.peerText.append('[' + number.toByteArray() + ']');
+        for (const qsizetype i : shownLines(base, base.sections()[s])) {
+            const QByteArrayView line = base.line(i);
+            result.peerText.append(line.toByteArray());
+            if (isContextLine(line))
+                result.contexts.append(contextValue(line));
         }
     }
     return result;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "peers/ParsedBase.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // Reading sip.conf: the numbers it holds and the section of one number.
 namespace PeerBase {
 
-// Every number header's name, in file order, duplicates kept.
-QList<QByteArray> numbersIn(const QList<QByteArray> &lines);
+// Reads and parses the whole file; on failure returns false with the reason in *error.
+bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
 
 struct PeerSections {
     // "[number]" and then the section's lines that are neither blank nor
@@ -18,6 +21,13 @@ struct PeerSections {
     QList<QByteArray> contexts;
 };
 
-PeerSections collectPeer(const QList<QByteArray> &lines, const QByteArray &number);
+PeerSections collectPeer(const ParsedBase &base, QByteArrayView number);
+
+// The sections a number's text is made of: every section of that name but the
+// reserved ones, in file order (indexes into base.sections()).
+QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number);
+// The lines of a section that the number's text shows (neither blank nor
+// comments), as line indexes.
+QList<qsizetype> shownLines(const ParsedBase &base, const Section &section);
 
 } // namespace PeerBase

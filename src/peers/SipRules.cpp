@@ -4,43 +4,43 @@
 
 namespace SipRules {
 
-QByteArray RemoveSpaces(const QByteArray &text)
+QByteArray RemoveSpaces(QByteArrayView text)
 {
-    QByteArray out = text;
+    QByteArray out = text.toByteArray();
     out.removeIf([](char c) { return c == ' '; });
     return out;
 }
 
-bool isBlankLine(const QByteArray &line)
+bool isBlankLine(QByteArrayView line)
 {
     return line.isEmpty();
 }
 
-bool isCommentLine(const QByteArray &line)
+bool isCommentLine(QByteArrayView line)
 {
     return line.startsWith(';') || line.startsWith('#') || line.startsWith("//");
 }
 
-bool isSectionHeader(const QByteArray &line)
+bool isSectionHeader(QByteArrayView line)
 {
     return line.startsWith('[');
 }
 
-QByteArray sectionName(const QByteArray &line)
+QByteArray sectionName(QByteArrayView line)
 {
     const qsizetype open = line.indexOf('[');
     const qsizetype close = line.indexOf(']');
     if (open < 0 || close < 0 || close < open)
         return {};
-    return line.mid(open + 1, close - open - 1);
+    return line.sliced(open + 1, close - open - 1).toByteArray();
 }
 
-bool isReservedSection(const QByteArray &line)
+bool isReservedSection(QByteArrayView line)
 {
     return line == "[general]" || line == "[authentication]";
 }
 
-bool passesIntegerTest(const QByteArray &name)
+bool passesIntegerTest(QByteArrayView name)
 {
     const qsizetype n = name.size();
     qsizetype i = 0;
@@ -98,20 +98,20 @@ bool passesIntegerTest(const QByteArray &name)
     return true;
 }
 
-bool isNumberHeader(const QByteArray &line)
+bool isNumberHeader(QByteArrayView line)
 {
     return isSectionHeader(line) && !isReservedSection(line) && passesIntegerTest(sectionName(line));
 }
 
-bool isContextLine(const QByteArray &line)
+bool isContextLine(QByteArrayView line)
 {
     return line.startsWith("context");
 }
 
-QByteArray contextValue(const QByteArray &line)
+QByteArray contextValue(QByteArrayView line)
 {
     const qsizetype eq = line.indexOf('=');
-    QByteArray rest = eq < 0 ? line : line.mid(eq + 1);
+    QByteArrayView rest = eq < 0 ? line : line.sliced(eq + 1);
     const qsizetype semi = rest.indexOf(';');
     if (semi >= 0)
         rest.truncate(semi);

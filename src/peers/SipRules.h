@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 // The text rules of sip.conf. Every comparison is exact and case-sensitive, and
@@ -8,29 +9,29 @@
 namespace SipRules {
 
 // A text without its space characters (code 32); tabs and line ends stay.
-QByteArray RemoveSpaces(const QByteArray &text);
+QByteArray RemoveSpaces(QByteArrayView text);
 
-bool isBlankLine(const QByteArray &line); // length zero; a line of blanks is not blank
-bool isCommentLine(const QByteArray &line); // starts with ';', '#' or "//"
-bool isSectionHeader(const QByteArray &line); // '[' in the first column
+bool isBlankLine(QByteArrayView line); // length zero; a line of blanks is not blank
+bool isCommentLine(QByteArrayView line); // starts with ';', '#' or "//"
+bool isSectionHeader(QByteArrayView line); // '[' in the first column
 // Between the first '[' and the first ']'; empty when the line has no ']'.
-QByteArray sectionName(const QByteArray &line);
+QByteArray sectionName(QByteArrayView line);
 // The whole line is exactly "[general]" or "[authentication]".
-bool isReservedSection(const QByteArray &line);
+bool isReservedSection(QByteArrayView line);
 
 // Whether a section name reads as a signed 64-bit integer: optional leading
 // blanks or tabs, an optional sign, an optional radix prefix ('$', 'x', "0x"
 // for hexadecimal, '%' for binary, '&' for octal), digits of that radix and
 // nothing after them, the value within the signed 64-bit range.
-bool passesIntegerTest(const QByteArray &name);
+bool passesIntegerTest(QByteArrayView name);
 
 // A header that is not reserved and whose name passes the integer test.
-bool isNumberHeader(const QByteArray &line);
+bool isNumberHeader(QByteArrayView line);
 
 // The first seven characters are exactly "context" (so "contexts=" too).
-bool isContextLine(const QByteArray &line);
+bool isContextLine(QByteArrayView line);
 // After the first '=' (or the whole line without one), up to the first ';',
 // with every blank removed.
-QByteArray contextValue(const QByteArray &line);
+QByteArray contextValue(QByteArrayView line);
 
 } // namespace SipRules

@@ -148,26 +148,26 @@ void TestSipRules::collectPeerDuplicatesAndFiltering()
         "[200]",           "context=sales",   "[100]",         "context=old", "[trunk]",
         "context=trunk",
     };
-    QCOMPARE(PeerBase::numbersIn(lines), (QList<QByteArray>{"100", "200", "100"}));
+    QCOMPARE(PeerBase::ParsedBase::fromLines(lines).numbers(), (QList<QByteArray>{"100", "200", "100"}));
 
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, "100");
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(lines), "100");
     QCOMPARE(peer.peerText, (QList<QByteArray>{"[100]", "secret=x", "  ", "context = office ; c", "[100]",
                                                "context=old"}));
     QCOMPARE(peer.contexts, (QList<QByteArray>{"office", "old"}));
 
-    QVERIFY(PeerBase::collectPeer(lines, "300").peerText.isEmpty());
+    QVERIFY(PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(lines), "300").peerText.isEmpty());
 }
 
 void TestSipRules::collectPeerEdgeSections()
 {
     // A number right behind another section of itself, and a header alone at the end.
     const QList<QByteArray> lines = {"[5]", "a=1", "[5]", "b=2", ";[6]", "c=3", "[6]"};
-    QCOMPARE(PeerBase::collectPeer(lines, "5").peerText,
+    QCOMPARE(PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(lines), "5").peerText,
              (QList<QByteArray>{"[5]", "a=1", "[5]", "b=2", "c=3"}));
-    QCOMPARE(PeerBase::collectPeer(lines, "6").peerText, (QList<QByteArray>{"[6]"}));
+    QCOMPARE(PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(lines), "6").peerText, (QList<QByteArray>{"[6]"}));
     // A reserved section ends a number's section.
     const QList<QByteArray> reserved = {"[7]", "x=1", "[general]", "y=2"};
-    QCOMPARE(PeerBase::collectPeer(reserved, "7").peerText, (QList<QByteArray>{"[7]", "x=1"}));
+    QCOMPARE(PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(reserved), "7").peerText, (QList<QByteArray>{"[7]", "x=1"}));
 }
 
 QTEST_GUILESS_MAIN(TestSipRules)

@@ -23,15 +23,17 @@ void Tfrm::LoadDataFiles()
 {
     AppState &s = m_state;
     const bool ftpMode = configTab->sourceMode() == SourceMode::Ftp;
+    // Unsaved dialplan text is not replaced without asking; kept, it stays as it is.
+    const bool reloadDialplan = dialplanTab->confirmDiscardChanges();
 
     if (s.LocalFallback) {
         s.SipFileLoaded = peersTab->LoadNumberList();
-        s.DialplanLoaded = dialplanTab->LoadContextList();
+        s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
     }
 
     if (!ftpMode) {
         s.SipFileLoaded = peersTab->LoadNumberList();
-        s.DialplanLoaded = dialplanTab->LoadContextList();
+        s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
         peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
         dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
         // A failed copy is reported and the load goes on: the files themselves were read.
@@ -51,7 +53,7 @@ void Tfrm::LoadDataFiles()
                 MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
         }
         s.SipFileLoaded = peersTab->LoadNumberList();
-        s.DialplanLoaded = dialplanTab->LoadContextList();
+        s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
         peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
         dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
     } else {

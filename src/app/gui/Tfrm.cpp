@@ -238,9 +238,11 @@ bool Tfrm::FormCloseQuery()
 {
     const bool leave = MessageBox::confirm(
         this, QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
-    if (leave)
-        ResetSession();
-    return leave;
+    // Unsaved dialplan text: saved, dropped or (Отмена) the window stays.
+    if (!leave || !dialplanTab->confirmDiscardChanges())
+        return false;
+    ResetSession();
+    return true;
 }
 
 void Tfrm::deleteFtpWorkingCopies()

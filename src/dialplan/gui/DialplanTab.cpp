@@ -4,10 +4,12 @@
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/ConfigTab.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
+#include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/PeersTab.h"
 
 #include <QComboBox>
@@ -85,6 +87,16 @@ DialplanTab::DialplanTab(Tfrm *frm)
     layout->setSpacing(0);
     layout->addWidget(ToolBar1);
     layout->addLayout(body, 1);
+
+    connect(ToolButton9, &QToolButton::clicked, this, [this] { SaveDialplan(); });
+    connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
+    connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
+    connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
+    // The user's pick only: the program's own selections do not search.
+    connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { GoToPreviousContext(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { GoToNextContext(); });
 }
 
 bool DialplanTab::LoadContextList()
@@ -121,7 +133,179 @@ bool DialplanTab::LoadContextList()
         box->addItems(items);
         box->setCurrentIndex(items.isEmpty() || box == peers->filterbox ? -1 : 0);
     }
+    // The go-to searches the bytes the file holds, whatever its encoding.
+    for (int i = 0; i < s.ContextList.size(); ++i)
+        context_box->setItemData(i, s.ContextList.at(i));
 
-    ExtMemo->setFileBytes(data);
+    ExtMemo->setFileBytes(data, s.DialplanEncoding);
+    // The text is as stored: nothing to save.
+    ToolButton9->setEnabled(false);
     return true;
+}
+
+bool DialplanTab::confirmDiscardChanges()
+{
+    if (!ExtMemo->isModified())
+        return true;
+    const int choice = MessageBox::ask(m_frm, QStringLiteral("План набора изменен. Сохранить изменения?"),
+                                       {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"),
+                                        QStringLiteral("Отмена")},
+                                       2);
+    if (choice == 0)
+        return SaveDialplan();
+    return choice == 1;
+}
+
+// Decided by the editor's state, not by the button's.
+void DialplanTab::ToggleEditMode()
+{
+    if (ExtMemo->isReadOnly()) {
+        ExtMemo->setReadOnly(false);
+        ExtMemo->setEnabled(true);
+        ToolButton10->setChecked(true);
+        m_frm->setStatusText(3, QStringLiteral("Редактирование"));
+        return;
+    }
+    if (!confirmDiscardChanges()) {
+        ToolButton10->setChecked(true);
+        return;
+    }
+    ExtMemo->setReadOnly(true);
+    ToolButton10->setChecked(false);
+    m_frm->setStatusText(3, QStringLiteral("Просмотр"));
+    ExtMemo->setModified(false);
+    ToolButton9->setEnabled(false);
+    LoadContextList();
+    m_frm->UpdateStatusBar();
+}
+
+// Any change of the text in edit mode marks it, not only Enter and Delete.
+void DialplanTab::MarkModified()
+{
+    if (ExtMemo->isReadOnly())
+        return;
+    m_frm->setStatusText(2, QStringLiteral("Изменен"));
+    ToolButton9->setEnabled(true);
+}
+
+bool DialplanTab::SaveDialplan()
+{
+    const AppState &s = m_frm->state();
+    QByteArray bytes;
+    QString refused;
+    if (!ExtMemo->fileBytes(&bytes, &refused)) {
+        MessageBox::error(m_frm, DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
+        return false;
+    }
+    QString reason;
+    if (!TextFile::writeLines(s.DialplanFileName, TextFile::splitLines(bytes), &reason)) {
+        MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, reason));
+        return false;
+    }
+    if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
+        m_frm->ftpfrm->FtpUpload(s.DialplanFileName);
+        m_frm->ftpfrm->FtpDownload(s.DialplanFileName);
+    }
+    ToolButton9->setEnabled(false);
+    ExtMemo->setModified(false);
+    ExtMemo->markSaved();
+    m_frm->UpdateStatusBar();
+    m_frm->setStatusText(2, QStringLiteral("Сохранен"));
+    return true;
+}
+
+bool DialplanTab::FindContext(const QByteArray &name)
+{
+    const qsizetype at = DialplanRules::findContext(ExtMemo->documentBytes(), ExtMemo->toDocumentBytes(name));
+    if (at < 0)
+        return false;
+    FoundPos = at;
+    return true;
+}
+
+// Selects exactly "[name]" and shows its line at the top of the view, unless
+// it lies in the last screenful.
+void DialplanTab::selectFoundContext(const QByteArray &name)
+{
+    const long start = long(FoundPos);
+    const long end = start + long(ExtMemo->toDocumentBytes(name).size()) + 2;
+    const int line = int(ExtMemo->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, start));
+    ExtMemo->ensureLineVisible(line);
+    ExtMemo->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, end);
+    ExtMemo->setFirstVisibleLine(int(ExtMemo->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line)));
+}
+
+QByteArray DialplanTab::selectedContext() const
+{
+    const int index = context_box->currentIndex();
+    const QVariant bytes = context_box->itemData(index);
+    if (bytes.isValid())
+        return bytes.toByteArray();
+    QByteArray typed;
+    DisplayText::encode(context_box->itemText(index), ExtMemo->encoding(), &typed);
+    return typed;
+}
+
+void DialplanTab::applyArrowRule()
+{
+    const int index = context_box->currentIndex();
+    SpeedButton1->setEnabled(index > 0);
+    SpeedButton2->setEnabled(index < context_box->count() - 1);
+}
+
+void DialplanTab::GoToSelectedContext()
+{
+    const QByteArray name = selectedContext();
+    if (context_box->currentIndex() >= 0 && FindContext(name))
+        selectFoundContext(name);
+    applyArrowRule();
+}
+
+// The arrows never move past either end of the list.
+void DialplanTab::GoToPreviousContext()
+{
+    const int index = context_box->currentIndex();
+    if (index > 0)
+        context_box->setCurrentIndex(index - 1);
+    applyArrowRule();
+    if (index > 0) {
+        const QByteArray name = selectedContext();
+        if (FindContext(name))
+            selectFoundContext(name);
+    }
+}
+
+void DialplanTab::GoToNextContext()
+{
+    const int index = context_box->currentIndex();
+    const bool moves = index + 1 < context_box->count();
+    if (moves)
+        context_box->setCurrentIndex(index + 1);
+    applyArrowRule();
+    if (moves) {
+        const QByteArray name = selectedContext();
+        if (FindContext(name))
+            selectFoundContext(name);
+    }
+}
+
+void DialplanTab::ToggleSearchPanel()
+{
+    if (!find_panel->isHidden()) {
+        find_panel->hide();
+        ExtMemo->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0L, 0L);
+        return;
+    }
+    find_panel->show();
+    if (context_box->currentIndex() < 0)
+        return;
+    const QByteArray name = selectedContext();
+    if (FindContext(name))
+        selectFoundContext(name);
+}
+
+void DialplanTab::ToggleHighlighting()
+{
+    ExtMemo->setHighlighting(!ExtMemo->isHighlighting());
+    ToolButton28->setChecked(ExtMemo->isHighlighting());
 }

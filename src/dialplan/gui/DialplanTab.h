@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 
 class QComboBox;
@@ -21,6 +22,26 @@ public:
     // drop-downs and the editor; false when missing or unreadable.
     bool LoadContextList();
 
+    // Asks what to do with unsaved changes before something replaces the
+    // text: saves them, drops them, or (false) keeps them and stops.
+    bool confirmDiscardChanges();
+
+    void ToggleEditMode();
+    void MarkModified();
+    // Writes the editor's lines to the file (CR LF after each); false when
+    // nothing was written.
+    bool SaveDialplan();
+    // Looks for "[name]" in the text; name is the context as the file holds it.
+    bool FindContext(const QByteArray &name);
+    void GoToSelectedContext();
+    void GoToPreviousContext();
+    void GoToNextContext();
+    void ToggleSearchPanel();
+    void ToggleHighlighting();
+
+    // Position of the last header FindContext found (editor bytes, from 0).
+    qsizetype FoundPos = -1;
+
     QToolBar *ToolBar1;
     QToolButton *ToolButton9;
     QToolButton *ToolButton10;
@@ -36,5 +57,9 @@ public:
     QToolButton *SpeedButton2;
 
 private:
+    QByteArray selectedContext() const;
+    void selectFoundContext(const QByteArray &name);
+    void applyArrowRule();
+
     Tfrm *m_frm;
 };

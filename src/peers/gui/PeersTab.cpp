@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +40,15 @@ PeersTab::PeersTab(Tfrm *frm)
     layout->setSpacing(4);
     layout->addWidget(pnl1);
     layout->addWidget(GroupBox1, 1);
+
+    // The user's own actions only: the program's changes of these controls run no handler.
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Select(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(Memo1->document(), &QTextDocument::modificationChanged, this, [this] { Memo1Change(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 }
 
 AppState &PeersTab::state()
@@ -218,16 +228,16 @@ bool PeersTab::LoadNumberList()
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
-    QList<QByteArray> lines;
+    PeerBase::ParsedBase base;
     QString reason;
-    if (!TextFile::readLines(s.SipFileName, &lines, &reason)) {
+    if (!PeerBase::readBase(s.SipFileName, &base, &reason)) {
         MessageBox::error(m_frm, TextFile::withReason(
                                      QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
         return false;
     }
-    s.SipEncoding = DisplayText::detect(lines);
+    s.SipEncoding = DisplayText::detect(base.data());
 
-    const QList<QByteArray> numbers = PeerBase::numbersIn(lines);
+    const QList<QByteArray> numbers = base.numbers();
     QStringList items;
     items.reserve(numbers.size());
     for (const QByteArray &number : numbers)
@@ -244,21 +254,27 @@ bool PeersTab::LoadNumberList()
 
 void PeersTab::ShowPeer(const QByteArray &number)
 {
+    // Unapplied changes in the editor are not thrown away unasked.
+    if (!settleUnappliedEdit()) {
+        reselectEditedNumber();
+        return;
+    }
     m_frm->UpdateStatusBar();
     AppState &s = state();
     s.PeerText.clear();
 
-    QList<QByteArray> lines;
+    PeerBase::ParsedBase base;
     QString reason;
-    if (!TextFile::readLines(s.SipFileName, &lines, &reason)) {
+    if (!PeerBase::readBase(s.SipFileName, &base, &reason)) {
         MessageBox::error(m_frm,
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
         return;
     }
-    s.SipEncoding = DisplayText::detect(lines);
+    s.SipEncoding = DisplayText::detect(base.data());
 
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, number);
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(base, number);
     s.PeerText = peer.peerText;
+    m_shownNumber = number;
     // The last context line decides; a number without one (or no longer in
     // the file) must not keep showing the context of the number before it.
     if (peer.contexts.isEmpty())
@@ -267,7 +283,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
         ShowPeerContext(context);
 
     if (CheckBox1->isChecked())
-        Memo1->setPlainText(DisplayText::decodeLines(s.PeerText, s.SipEncoding));
+        fillEditor();
 }
 
 bool PeersTab::ShowPeerContext(const QByteArray &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -18,6 +19,19 @@ class QToolButton;
 class Tfrm;
 struct AppState;
 
+// What the new-number dialog collected: the typed texts, and the context as
+// the bytes the dialplan holds for it.
+struct NewPeerFields {
+    QString number;
+    QString user;
+    QString secret;
+    QString codec;
+    QString host;
+    QByteArray context;
+    bool nat = false;
+    bool canreinvite = false;
+};
+
 // The "Управление SIP номерами" tab: the number list on the left and the
 // number's properties on the right.
 class PeersTab : public QWidget
@@ -34,6 +48,28 @@ public:
     // Button1 disabled either way (the user's pick in ComboBox1 enables it).
     bool ShowPeerContext(const QByteArray &name);
     void lBox1Click();
+
+    // Editing a number (PeerEditing.cpp).
+    void Button1Click();
+    void ComboBox1Select();
+    void CheckBox1Click();
+    // The editor's changed/saved marker: any change the user makes marks it.
+    void Memo1Change();
+    void Button3Click();
+    // Before something replaces the editor's text: when it has unapplied
+    // changes, asks whether to apply them. False when the user chose to stay
+    // (or applying failed); the text and the selection are then kept.
+    bool settleUnappliedEdit();
+
+    // Deleting a number (PeerDeletion.cpp).
+    void ToolButton3Click();
+    void DeletePeer(const QByteArray &number);
+
+    // Adding a number (PeerCreation.cpp): opens the new-number dialog.
+    void ToolButton2Click();
+    // Appends the new number's section, reloads and shows it; false (after
+    // telling the user why) when nothing was written.
+    bool AppendPeer(const NewPeerFields &fields);
 
     // Selects a row of lBox1 without it counting as the user's click.
     void selectRow(int row);
@@ -78,6 +114,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Replaces the editor's text with PeerText, as the program's own change.
+    void fillEditor();
+    bool applyEditedText();
+    // Back to the number whose text the editor holds, without showing it again.
+    void reselectEditedNumber();
+    bool ftpMode() const;
     // The number's section has no context line: nothing to select or apply.
     void showNoContextLine();
     void buildNumberPanel();
@@ -85,5 +127,8 @@ private:
     AppState &state();
 
     Tfrm *m_frm;
+    QByteArray m_shownNumber; // the number PeerText belongs to
+    QByteArray m_editorNumber; // the number whose text the editor holds
+    int m_editorRow = -1; // its row in lBox1 when the editor was filled
     int m_rowBeforePress = -1; // lBox1's current row when the mouse went down
 };

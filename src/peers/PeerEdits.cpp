@@ -1,0 +1,182 @@
+#include "peers/PeerEdits.h"
+
+#include "peers/LineDiff.h"
+#include "peers/PeerBase.h"
+#include "peers/SipRules.h"
+
+using namespace SipRules;
+
+namespace PeerBase {
+
+ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
+{
+    if (base.lineCount() == 0)
+        return {ContextOutcome::EmptyFile, {}};
+    if (holdsLineBreak(context))
+        return {ContextOutcome::Refused, {}};
+
+    // Any header of that name counts here, reserved or not.
+    for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.sections()[s].nextSameName) {
+        const Section &section = base.sections()[s];
+        for (qsizetype i = section.header + 1; i < section.end; ++i) {
+            const QByteArrayView line = base.line(i);
+            if (isBlankLine(line))
+                break;
+            if (isContextLine(line))
+                return {ContextOutcome::Changed, {{i, 1, {"context = " + context}}}};
+        }
+    }
+    return {ContextOutcome::NotFound, {}};
+}
+
+QString contextResultText(ContextOutcome outcome)
+{
+    switch (outcome) {
+    case ContextOutcome::Changed:
+        return QStringLiteral(" обработан");
+    case ContextOutcome::NotFound:
+        return QStringLiteral(" не существует в базе");
+    case ContextOutcome::Refused:
+        return QStringLiteral(" не обработан: имя контекста содержит перевод строки");
+    case ContextOutcome::EmptyFile:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// The edits that turn one section's shown lines into `edited`.
+void diffSection(const ParsedBase &base, const Section &section, const QList<QByteArray> &edited,
+                 LineEdits *edits)
+{
+    const QList<qsizetype> old = shownLines(base, section);
+    QList<QByteArrayView> oldText;
+    oldText.reserve(old.size());
+    for (const qsizetype i : old)
+        oldText.append(base.line(i));
+
+    QList<QPair<qsizetype, qsizetype>> matches = LineDiff::commonLines(oldText, edited);
+    matches.append({old.size(), edited.size()}); // end mark
+
+    qsizetype anchor = section.header; // added lines go right after this line
+    qsizetype oi = 0;
+    qsizetype ni = 0;
+    for (const auto &[mi, mj] : matches) {
+        // Between two kept lines: old[oi, mi) gave way to edited[ni, mj).
+        const qsizetype removed = mi - oi;
+        const qsizetype added = mj - ni;
+        const qsizetype paired = qMin(removed, added);
+        for (qsizetype k = 0; k < paired; ++k) {
+            anchor = old[oi + k];
+            if (oldText[oi + k] != edited[ni + k])
+                edits->append({anchor, 1, {edited[ni + k]}});
+        }
+        for (qsizetype k = paired; k < removed; ++k)
+            edits->append({old[oi + k], 1, {}});
+        if (added > paired)
+            edits->append({anchor + 1, 0, edited.mid(ni + paired, added - paired)});
+        if (mi < old.size())
+            anchor = old[mi];
+        oi = mi + 1;
+        ni = mj + 1;
+    }
+}
+
+} // namespace
+
+SectionChange ReplacePeerSection(const ParsedBase &base, QByteArrayView number, const QList<QByteArray> &edited)
+{
+    const QList<qsizetype> sections = peerSections(base, number);
+    if (sections.isEmpty())
+        return {SectionOutcome::NotFound, {}};
+
+    // Lines before the first header count as added at the top of the first section.
+    QList<QList<QByteArray>> bodies(sections.size());
+    qsizetype headers = 0;
+    for (const QByteArray &line : edited) {
+        if (isBlankLine(line))
+            continue;
+        if (isSectionHeader(line)) {
+            if (++headers > sections.size())
+                return {SectionOutcome::SectionLinesRefused, {}};
+            continue;
+        }
+        bodies[qMax<qsizetype>(headers - 1, 0)].append(line);
+    }
+    if (headers != sections.size())
+        return {SectionOutcome::SectionLinesRefused, {}};
+
+    SectionChange change;
+    for (qsizetype k = 0; k < sections.size(); ++k)
+        diffSection(base, base.sections()[sections[k]], bodies[k], &change.edits);
+    change.outcome = change.edits.isEmpty() ? SectionOutcome::Unchanged : SectionOutcome::Changed;
+    return change;
+}
+
+LineEdits DeletePeer(const ParsedBase &base, QByteArrayView number)
+{
+    LineEdits edits;
+    auto remove = [&edits](qsizetype line) {
+        if (!edits.isEmpty() && edits.last().first + edits.last().count == line)
+            ++edits.last().count;
+        else
+            edits.append({line, 1, {}});
+    };
+    for (const qsizetype s : peerSections(base, number)) {
+        const Section &section = base.sections()[s];
+        remove(section.header);
+        for (const qsizetype i : shownLines(base, section))
+            remove(i);
+    }
+    return edits;
+}
+
+bool isListableNumber(QByteArrayView number)
+{
+    return number.size() <= kMaxNewNumberLength && passesIntegerTest(number);
+}
+
+bool holdsLineBreak(QByteArrayView text)
+{
+    return text.contains('\n') || text.contains('\r');
+}
+
+QList<QByteArray> newPeerLines(const NewPeer &peer)
+{
+    auto yesNo = [](bool on) { return on ? QByteArray("yes") : QByteArray("no"); };
+    return {
+        '[' + peer.number + ']',
+        "type = friend",
+        "host = " + peer.host,
+        "nat = " + yesNo(peer.nat),
+        "context = " + peer.context,
+        "canreinvite = " + yesNo(peer.canreinvite),
+        "username = " + peer.user,
+        "secret = " + peer.secret,
+        "disallow = all",
+        "allow = " + peer.codec,
+        QByteArray(),
+    };
+}
+
+PeerAppend AppendPeer(const ParsedBase &base, const NewPeer &peer)
+{
+    const QList<const QByteArray *> values = {&peer.number, &peer.user,  &peer.secret,
+                                              &peer.context, &peer.codec, &peer.host};
+    for (const QByteArray *value : values) {
+        if (value->isEmpty())
+            return {NewPeerProblem::EmptyField, {}};
+        if (holdsLineBreak(*value))
+            return {NewPeerProblem::LineBreak, {}};
+    }
+    if (!isListableNumber(peer.number))
+        return {NewPeerProblem::BadNumber, {}};
+    for (qsizetype s = base.firstSectionNamed(peer.number); s >= 0; s = base.sections()[s].nextSameName) {
+        if (base.sections()[s].number)
+            return {NewPeerProblem::Duplicate, {}};
+    }
+    return {NewPeerProblem::None, {{base.lineCount(), 0, newPeerLines(peer)}}};
+}
+
+} // namespace PeerBase

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "peers/ParsedBase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The operations that change sip.conf. Each reads a parsed base and returns
+// the edits it would make (or why it makes none); the caller writes
+// base.render(edits) through the text layer. Lines outside the edits come back
+// byte for byte.
+namespace PeerBase {
+
+enum class ContextOutcome {
+    Changed, // the context line was replaced
+    NotFound, // no section of the number has a context line within its first block of lines
+    EmptyFile, // the file has no lines at all
+    Refused, // the context holds a line break, which would split the line
+};
+struct ContextChange {
+    ContextOutcome outcome = ContextOutcome::NotFound;
+    LineEdits edits;
+};
+// The first context line of the first section of the number that has one
+// becomes "context = " + context. A section is scanned from its header up to
+// its first blank line; later sections are not looked at once one changed.
+ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context);
+// What the mass switch writes after the number: " обработан", " не существует
+// в базе", or nothing for an empty file.
+QString contextResultText(ContextOutcome outcome);
+
+enum class SectionOutcome {
+    Changed,
+    Unchanged, // the text matches the file's sections already
+    NotFound, // the number has no section any more
+    SectionLinesRefused, // a line beginning with '[' was added or a header removed
+};
+struct SectionChange {
+    SectionOutcome outcome = SectionOutcome::NotFound;
+    LineEdits edits;
+};
+// Applies the number's edited text (as collectPeer shows it: each section's
+// header, then its shown lines) to its sections. The k-th line beginning with
+// '[' stands for the k-th section, whose header keeps its text in the file.
+// Within a section the edited lines are matched to the shown ones by a line
+// diff: kept lines stay, a changed line replaces its line in place, an added
+// line goes right after the line before it (or after the header), a removed
+// line goes; blank and comment lines of the file stay. Empty edited lines are
+// not written (the text never shows blank lines).
+SectionChange ReplacePeerSection(const ParsedBase &base, QByteArrayView number, const QList<QByteArray> &edited);
+
+// Removes every header of the number and every shown line of its sections;
+// blank and comment lines stay. Empty when the number has no section.
+LineEdits DeletePeer(const ParsedBase &base, QByteArrayView number);
+
+// The longest number the new-number dialog takes.
+constexpr qsizetype kMaxNewNumberLength = 11;
+// A name the number list will show: passes the integer test, at most 11 characters.
+bool isListableNumber(QByteArrayView number);
+// True when the text holds a CR or LF (it would split a line of the file).
+bool holdsLineBreak(QByteArrayView text);
+
+struct NewPeer {
+    QByteArray number;
+    QByteArray user;
+    QByteArray secret;
+    QByteArray context;
+    QByteArray codec;
+    QByteArray host;
+    bool nat = false;
+    bool canreinvite = false;
+};
+// The eleven lines of a new number's section, the last one empty.
+QList<QByteArray> newPeerLines(const NewPeer &peer);
+
+enum class NewPeerProblem { None, EmptyField, LineBreak, BadNumber, Duplicate };
+struct PeerAppend {
+    NewPeerProblem problem = NewPeerProblem::None;
+    LineEdits edits;
+};
+// Appends the new number's section after the last line of the file. Refuses an
+// empty value, a value with a line break, a number the list would not show,
+// and a number the base holds already.
+PeerAppend AppendPeer(const ParsedBase &base, const NewPeer &peer);
+
+} // namespace PeerBase

@@ -1,0 +1,85 @@
+// Adding a number to the base from the new-number dialog.
+#include "peers/gui/PeersTab.h"
+
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/PeerEdits.h"
+#include "peers/gui/PeerFiles.h"
+#include "peers/gui/Tfrm_newsip.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+void PeersTab::ToolButton2Click()
+{
+    QStringList items;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        items.append(ComboBox1->itemText(i));
+    m_frm->frm_newsip->setContexts(items);
+    m_frm->frm_newsip->exec();
+}
+
+bool PeersTab::AppendPeer(const NewPeerFields &fields)
+{
+    // The reload at the end replaces the editor's text.
+    if (!settleUnappliedEdit())
+        return false;
+    AppState &s = state();
+    PeerBase::ParsedBase base;
+    if (!PeerFiles::readBase(m_frm->frm_newsip, s.SipFileName, &base))
+        return false;
+
+    PeerBase::NewPeer peer;
+    peer.context = fields.context;
+    peer.nat = fields.nat;
+    peer.canreinvite = fields.canreinvite;
+    const DisplayText::Encoding encoding = DisplayText::detect(base.data());
+    const QList<QPair<const QString *, QByteArray *>> typed = {
+        {&fields.number, &peer.number}, {&fields.user, &peer.user}, {&fields.secret, &peer.secret},
+        {&fields.codec, &peer.codec},   {&fields.host, &peer.host},
+    };
+    for (const auto &[text, bytes] : typed) {
+        if (!PeerFiles::encodeTyped(m_frm->frm_newsip, *text, encoding, s.SipFileName, bytes))
+            return false;
+    }
+
+    const PeerBase::PeerAppend append = PeerBase::AppendPeer(base, peer);
+    switch (append.problem) {
+    case PeerBase::NewPeerProblem::None:
+        break;
+    case PeerBase::NewPeerProblem::Duplicate:
+        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::duplicateText(fields.number));
+        return false;
+    case PeerBase::NewPeerProblem::BadNumber:
+        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::badNumberText());
+        return false;
+    case PeerBase::NewPeerProblem::EmptyField:
+        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::incompleteText());
+        return false;
+    case PeerBase::NewPeerProblem::LineBreak:
+        MessageBox::warning(m_frm->frm_newsip, QStringLiteral("Поля номера не могут содержать перевод строки!"));
+        return false;
+    }
+    if (!PeerFiles::writeBase(m_frm->frm_newsip, s.SipFileName, base, append.edits))
+        return false;
+    if (ftpMode())
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+
+    m_frm->LoadDataFiles();
+    if (lBox1->count() > 0) {
+        for (QWidget *w : std::initializer_list<QWidget *>{ToolButton3, ToolButton4, ToolButton6, ToolButton7,
+                                                          ComboBox1, Button1, CheckBox1})
+            w->setEnabled(true);
+        Memo1->setEnabled(CheckBox1->isChecked());
+        // The list follows the file, so the new number is its last entry.
+        const int last = lBox1->count() - 1;
+        selectRow(last);
+        ShowPeer(lBox1->item(last)->text().toLatin1());
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+// Deleting a number from the base.
+#include "peers/gui/PeersTab.h"
+
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/PeerEdits.h"
+#include "peers/gui/PeerFiles.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+void PeersTab::ToolButton3Click()
+{
+    const QListWidgetItem *item = lBox1->currentItem();
+    if (!item) {
+        MessageBox::error(m_frm, QStringLiteral("Выберите номер для удаления!"));
+        return;
+    }
+    const QByteArray number = item->text().toLatin1();
+    if (!MessageBox::confirm(m_frm, QStringLiteral("Вы действительно хотите удалить номер: ") + item->text()))
+        return;
+    DeletePeer(number);
+}
+
+void PeersTab::DeletePeer(const QByteArray &number)
+{
+    // Changes to the text of the number being deleted need no question; those
+    // of another number do, since the reload replaces them.
+    if (m_editorNumber != number && !settleUnappliedEdit())
+        return;
+    AppState &s = state();
+    PeerBase::ParsedBase base;
+    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+        return;
+    // Only the number's own lines go, in one write; nothing else is touched.
+    const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
+    if (!edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, edits))
+        return;
+    if (ftpMode())
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+
+    {
+        // The deleted number's text is not worth a question.
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->document()->setModified(false);
+    }
+    m_frm->LoadDataFiles();
+    if (s.NumberCount == 0) {
+        // The reload has disabled the number's controls and unticked the switch.
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->clear();
+        m_frm->setStatusText(3, QString());
+    }
+}

@@ -1,0 +1,193 @@
+// Editing a number: its context from the drop-down list, or its whole text in
+// the editor below the extended switch.
+#include "peers/gui/PeersTab.h"
+
+#include "app/TextFile.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/PeerEdits.h"
+#include "peers/gui/PeerFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+const QString kChanged = QStringLiteral("Изменен");
+const QString kSaved = QStringLiteral("Сохранен");
+} // namespace
+
+bool PeersTab::ftpMode() const
+{
+    return m_frm->configTab->sourceMode() == SourceMode::Ftp;
+}
+
+void PeersTab::ComboBox1Select()
+{
+    Button1->setEnabled(true);
+}
+
+void PeersTab::Button1Click()
+{
+    const QListWidgetItem *item = lBox1->currentItem();
+    const int index = ComboBox1->currentIndex();
+    if (!item || index < 0 || index >= state().ContextList.size())
+        return;
+    if (!settleUnappliedEdit())
+        return;
+    AppState &s = state();
+    const QByteArray number = item->text().toLatin1();
+    // The name as the dialplan holds it, byte for byte.
+    const QByteArray context = s.ContextList[index];
+
+    PeerBase::ParsedBase base;
+    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+        return;
+    const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
+    if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
+        return;
+    ShowPeer(number);
+    // Stored back whether or not the context changed.
+    if (ftpMode())
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    Button1->setEnabled(false);
+}
+
+void PeersTab::CheckBox1Click()
+{
+    if (CheckBox1->isChecked()) {
+        if (!lBox1->currentItem()) {
+            CheckBox1->setChecked(false);
+            MessageBox::error(m_frm, QStringLiteral("Вы не выбрали ни одного номера для редактирования!"));
+            return;
+        }
+        fillEditor();
+        Memo1->setEnabled(true);
+        m_frm->setStatusText(3, QStringLiteral("Редактирование"));
+        return;
+    }
+    if (!settleUnappliedEdit()) {
+        CheckBox1->setChecked(true);
+        return;
+    }
+    Memo1->setEnabled(false);
+    {
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->clear();
+        Memo1->document()->setModified(false);
+    }
+    Button3->setEnabled(false);
+    m_frm->setStatusText(2, QString());
+    m_frm->setStatusText(3, QString());
+}
+
+void PeersTab::fillEditor()
+{
+    const AppState &s = state();
+    const bool dropsEdit = Memo1->document()->isModified();
+    {
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->setPlainText(DisplayText::decodeLines(s.PeerText, s.SipEncoding));
+        Memo1->document()->setModified(false);
+    }
+    m_editorNumber = m_shownNumber;
+    m_editorRow = lBox1->currentRow();
+    if (dropsEdit) {
+        // The changes the user chose not to apply are gone with the old text.
+        m_frm->setStatusText(2, QString());
+        Button3->setEnabled(false);
+    }
+}
+
+void PeersTab::Memo1Change()
+{
+    const bool changed = Memo1->document()->isModified() && Memo1->isEnabled();
+    m_frm->setStatusText(2, changed ? kChanged : kSaved);
+    Button3->setEnabled(changed);
+}
+
+void PeersTab::Button3Click()
+{
+    if (!lBox1->currentItem())
+        return;
+    applyEditedText();
+}
+
+bool PeersTab::applyEditedText()
+{
+    AppState &s = state();
+    PeerBase::ParsedBase base;
+    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+        return false;
+    const DisplayText::Encoding encoding = DisplayText::detect(base.data());
+    QByteArray typed;
+    if (!PeerFiles::encodeTyped(m_frm, Memo1->toPlainText(), encoding, s.SipFileName, &typed))
+        return false;
+
+    const PeerBase::SectionChange change =
+        PeerBase::ReplacePeerSection(base, m_editorNumber, TextFile::splitLines(typed));
+    switch (change.outcome) {
+    case PeerBase::SectionOutcome::SectionLinesRefused:
+        MessageBox::error(m_frm, QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
+                                                "с «[», допустима только как заголовок раздела."));
+        return false;
+    case PeerBase::SectionOutcome::NotFound:
+        MessageBox::error(m_frm, QStringLiteral("Номер ") + QString::fromLatin1(m_editorNumber)
+                              + QStringLiteral(" не существует в базе: изменения не применены."));
+        return false;
+    case PeerBase::SectionOutcome::Changed:
+        if (!PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
+            return false;
+        break;
+    case PeerBase::SectionOutcome::Unchanged:
+        break;
+    }
+    if (ftpMode())
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    {
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->document()->setModified(false);
+    }
+    m_frm->setStatusText(2, kSaved);
+    Button3->setEnabled(false);
+    return true;
+}
+
+bool PeersTab::settleUnappliedEdit()
+{
+    if (!Memo1->document()->isModified() || m_editorNumber.isEmpty())
+        return true;
+    const int answer = MessageBox::ask(m_frm,
+                                       QStringLiteral("Текст номера ") + QString::fromLatin1(m_editorNumber)
+                                           + QStringLiteral(" изменен. Применить изменения?"),
+                                       {QStringLiteral("Применить"), QStringLiteral("Не применять"),
+                                        QStringLiteral("Отмена")},
+                                       2);
+    if (answer == 0)
+        return applyEditedText();
+    if (answer == 1) {
+        // The text stays until whatever replaces it does; it is no longer asked about.
+        const QSignalBlocker blocker(Memo1->document());
+        Memo1->document()->setModified(false);
+        m_frm->setStatusText(2, QString());
+        Button3->setEnabled(false);
+        return true;
+    }
+    return false;
+}
+
+void PeersTab::reselectEditedNumber()
+{
+    int row = m_editorRow;
+    const QListWidgetItem *item = lBox1->item(row);
+    if (!item || item->text().toLatin1() != m_editorNumber) {
+        const QList<QListWidgetItem *> found = lBox1->findItems(QString::fromLatin1(m_editorNumber), Qt::MatchExactly);
+        row = found.isEmpty() ? -1 : lBox1->row(found.first());
+    }
+    selectRow(row);
+}
