@@ -2,6 +2,7 @@
 #include "FuzzChecks.h"
 
 #include "app/TextFile.h"
+#include "peers/ParsedBase.h"
 #include "peers/PeerBase.h"
 #include "peers/SipRules.h"
 
@@ -69,8 +70,14 @@ QString sipRules(const QByteArray &data)
     FUZZ_EXPECT(lines.size() == lineEnds(data) + (openLast ? 1 : 0), "wrong number of lines");
     FUZZ_EXPECT(TextFile::splitLines(TextFile::joinCrLf(lines)) == lines, "writing the lines back changes them");
 
+    // The parsed base splits as the text layer does and writes the same bytes back.
+    const PeerBase::ParsedBase base(data);
+    FUZZ_EXPECT(base.lines() == lines, "the parsed base splits the lines otherwise than the text layer");
+    FUZZ_EXPECT(base.render() == TextFile::joinCrLf(lines), "the parsed base writes other bytes than the text layer");
+    FUZZ_EXPECT(base.isCrLfThroughout() == (base.render() == data), "the parsed base misjudges its line ends");
+
     // Every number comes from a number header, in file order, and every such header gives one.
-    const QList<QByteArray> numbers = PeerBase::numbersIn(lines);
+    const QList<QByteArray> numbers = base.numbers();
     qsizetype next = 0;
     for (const QByteArray &line : lines) {
         const QByteArray name = sectionName(line);
@@ -89,7 +96,7 @@ QString sipRules(const QByteArray &data)
     // The first number's sections: its headers and, in order, lines of the file
     // that are neither blank nor comments; one context value per context line.
     const QByteArray number = numbers.first();
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(lines, number);
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(base, number);
     FUZZ_EXPECT(!peer.peerText.isEmpty() && peer.peerText.first() == '[' + number + ']',
                 "the number's text does not start with its header");
     qsizetype at = 0;

@@ -6,7 +6,10 @@ const QList<Target> &targets()
 {
     static const QList<Target> all{
         {"sip_rules", sipRules},
+        {"sip_operations", sipOperations},
+        {"peer_template", peerTemplate},
         {"dialplan_contexts", dialplanContexts},
+        {"dialplan_tokens", dialplanTokens},
         {"settings_file", settingsFile},
         {"ami_config_file", amiConfigFile},
         {"ami_lines", amiLines},

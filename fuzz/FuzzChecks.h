@@ -23,7 +23,10 @@ Check find(const QByteArray &name);
 
 // The checks, one per parser of outside input.
 QString sipRules(const QByteArray &data);
+QString sipOperations(const QByteArray &data);
+QString peerTemplate(const QByteArray &data);
 QString dialplanContexts(const QByteArray &data);
+QString dialplanTokens(const QByteArray &data);
 QString settingsFile(const QByteArray &data);
 QString amiConfigFile(const QByteArray &data);
 QString amiLines(const QByteArray &data);

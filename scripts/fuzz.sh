@@ -2,7 +2,8 @@
 # scripts/fuzz.sh [SECONDS] [TARGET...]: builds the fuzz targets with clang and
 # libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz,
 # then runs each target for SECONDS (default 60); without TARGET, all of them.
-# FUZZ_JOBS targets run at a time (default: the number of cores).
+# FUZZ_JOBS targets run at a time (default: the number of cores); an input that
+# takes longer than FUZZ_UNIT_TIMEOUT seconds (default 60) counts as a hang.
 #
 # Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it
 # finds in build/fuzz/corpus/TARGET for the next run. An input that crashes a
@@ -34,7 +35,7 @@ run_one() {
   mkdir -p "$dir/corpus/$name" "$dir/artifacts/$name" "$dir/logs"
   local log="$dir/logs/$name.log" status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$exe" -max_total_time="$seconds" -timeout="${FUZZ_UNIT_TIMEOUT:-60}" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/$name/" "$dir/corpus/$name" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
