@@ -21,7 +21,8 @@ QString dialplanContexts(const QByteArray &data)
         const QByteArray bare = SipRules::RemoveSpaces(line);
         QByteArray name;
         const bool header = DialplanRules::contextHeader(line, &name);
-        FUZZ_EXPECT(header == (bare.startsWith('[') && bare != "[general]"), "a header is missed or a line taken for one");
+        FUZZ_EXPECT(header == (bare.startsWith('[') && bare != "[general]"),
+                    "a header is missed or a line taken for one");
         if (!header)
             continue;
         FUZZ_EXPECT(!line.startsWith('\t'), "a tab-indented line taken for a header");
@@ -64,7 +65,8 @@ QString dialplanTokens(const QByteArray &data)
             at += token.length;
         }
         FUZZ_EXPECT(at == line.size(), "the tokens do not reach the end of the line");
-        FUZZ_EXPECT(!inComment || (!tokens.isEmpty() && tokens.constLast().style == Comment) || (carried && line.isEmpty()),
+        const bool endsInComment = !tokens.isEmpty() && tokens.constLast().style == Comment;
+        FUZZ_EXPECT(!inComment || endsInComment || (carried && line.isEmpty()),
                     "a comment left open by a line that does not end in one");
 
         bool fresh = carried;
