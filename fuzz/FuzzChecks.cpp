@@ -13,6 +13,8 @@ const QList<Target> &targets()
         {"settings_file", settingsFile},
         {"ami_config_file", amiConfigFile},
         {"ami_lines", amiLines},
+        {"ftp_replies", ftpReplies},
+        {"ftp_listings", ftpListings},
     };
     return all;
 }

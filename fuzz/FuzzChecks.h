@@ -30,6 +30,8 @@ QString dialplanTokens(const QByteArray &data);
 QString settingsFile(const QByteArray &data);
 QString amiConfigFile(const QByteArray &data);
 QString amiLines(const QByteArray &data);
+QString ftpReplies(const QByteArray &data);
+QString ftpListings(const QByteArray &data);
 
 } // namespace FuzzChecks
 
