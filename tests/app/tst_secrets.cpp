@@ -1,15 +1,20 @@
 // No password typed into the program reaches a file or the screen as typed:
-// after a login to the exchange's manager interface and a template saved with
-// a password, every file the program may have written (the working folder with
-// its settings, backups and saved copies, and the user's configuration and
-// data folders) is searched for each password.
+// after logins over FTP and to the exchange's manager interface, a template
+// saved with a password and a lost FTP connection, every file the program may
+// have written (the working folder with its settings, backups and saved
+// copies, the FTP server's folder, the user's configuration and data folders)
+// is searched for each password, and so are the protocol log and the terminal.
 #include "../ami/FakeAmiServer.h"
+#include "FtpDesk.h"
 
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/AmiTerminal.h"
 #include "ami/gui/Tfrmcfg.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/Tfrm.h"
+#include "ftp/FtpSession.h"
+#include "ftp/gui/TfrmErrorFTP.h"
+#include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/Tfrm_newsip.h"
 #include "support/MainWindowFixture.h"
 
@@ -17,9 +22,12 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,13 +70,12 @@ void TestSecrets::cleanup()
 
 void TestSecrets::passwordsStayOutOfFiles()
 {
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, FtpServerOptions(), true);
+    QVERIFY(desk.startAndLogIn());
+    Tfrm &frm = desk.frm;
+    const QByteArray ftpPassword = desk.server.password().toUtf8();
     const QByteArray amiPassword(FakeAmiServer::kSecret);
     const QString templatePassword = QStringLiteral("Tpl-58-qz");
-    Fixture::writeStandardDir();
-    TestFiles::write(m_dir->file(QStringLiteral("Vestaro.conf")),
-        QByteArray(Fixture::localSettings()).replace("backup=off", "backup=on"));
-    Tfrm frm;
-    QVERIFY(Fixture::start(frm));
 
     // Logged in to the manager interface with the password typed in its dialog.
     FakeAmiServer server;
@@ -83,7 +90,7 @@ void TestSecrets::passwordsStayOutOfFiles()
 
     // A template saved with a password.
     Tfrm_newsip *dlg = frm.frm_newsip;
-    dlg->setContexts({ QStringLiteral("office") });
+    dlg->setContexts({QStringLiteral("office")});
     dlg->FormShow();
     dlg->shtamp_btn->click();
     dlg->chk_s1->setChecked(true);
@@ -93,26 +100,39 @@ void TestSecrets::passwordsStayOutOfFiles()
     dlg->save_shablon->click();
     QVERIFY(QFile::exists(templateFile));
 
-    QVERIFY(!frm.amiTab->AMITerminal->toPlainText().contains(QString::fromLatin1(amiPassword)));
-    frm.ResetSession();
+    const QList<QByteArray> passwords{ftpPassword, amiPassword, templatePassword.toUtf8()};
+    for (const QByteArray &password : passwords) {
+        QVERIFY(!desk.log().join(QLatin1Char('\n')).contains(QString::fromUtf8(password)));
+        QVERIFY(!frm.amiTab->AMITerminal->toPlainText().contains(QString::fromUtf8(password)));
+    }
 
-    const QStringList folders {
+    // The connection is lost: the working copies go to ftpsession; the user ends the program.
+    frm.ftpfrm->session()->client()->closeSocket();
+    QTRY_VERIFY_WITH_TIMEOUT(frm.frmErrorFTP->isVisible(), 5000);
+    frm.frmErrorFTP->RadioButton1->setChecked(true);
+    frm.frmErrorFTP->BitBtn1->click();
+    QVERIFY(desk.ended);
+
+    const QStringList folders{
         m_dir->path(),
+        desk.server.home(),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
     };
-    const QList<QPair<QString, QByteArray>> files = filesUnder(folders);
-    QStringList names;
-    for (const auto &[path, bytes] : files) {
-        names.append(QFileInfo(path).fileName());
-        for (const QByteArray &password : { amiPassword, templatePassword.toUtf8() })
+    QStringList seen;
+    for (const auto &[path, bytes] : filesUnder(folders)) {
+        seen.append(path);
+        for (const QByteArray &password : passwords)
             QVERIFY2(!bytes.contains(password), qPrintable(path + QStringLiteral(" holds a password")));
     }
     // The search saw what the program wrote.
-    for (const char *name : { "Vestaro.conf", "amiclient.conf", "office.tpl", "template.key" })
-        QVERIFY2(names.contains(QLatin1String(name)), name);
-    QVERIFY(QFile::exists(m_dir->file(QStringLiteral("backup/sip.conf"))));
+    for (const char *end : {"/Vestaro.conf", "/amiclient.conf", "/office.tpl", "/template.key", "/ftpsession/sip.conf",
+                            "/backup/sip.conf"}) {
+        const bool found
+            = std::any_of(seen.begin(), seen.end(), [end](const QString &path) { return path.endsWith(QLatin1String(end)); });
+        QVERIFY2(found, end);
+    }
 }
 
 QTEST_MAIN(TestSecrets)
