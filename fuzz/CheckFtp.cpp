@@ -69,8 +69,13 @@ QString ftpReplies(const QByteArray &data)
     const QList<QByteArray> lines = linesOf({stream}, &whole);
     FUZZ_EXPECT(linesOf(cutAtRandom(stream, quint8(data[0])), &cut) == lines && cut == whole,
                 "the lines depend on where the stream was cut");
-    for (const QByteArray &line : lines)
-        FUZZ_EXPECT(!line.contains('\n') && !line.endsWith('\r'), "a line keeps its line end");
+    QList<QByteArray> pieces = stream.split('\n');
+    FUZZ_EXPECT(whole == pieces.takeLast(), "the unfinished rest is not what follows the last line end");
+    for (QByteArray &piece : pieces) {
+        if (piece.endsWith('\r'))
+            piece.chop(1);
+    }
+    FUZZ_EXPECT(lines == pieces, "the lines are not the stream cut at each LF, one CR before it dropped");
 
     // Each reply is a run of lines that opens with its code and a blank or a
     // dash, and closes with its code and a blank; lines outside replies are dropped.
