@@ -62,10 +62,10 @@ bool FtpClient::retrieve(const QString &remoteName, const QString &localPath)
         Transfer t;
         t.verb = "RETR";
         t.argument = remoteName.toUtf8();
-        t.sink = [&file, &t](const QByteArray &piece) {
+        t.sink = [&file, &t, &localPath](const QByteArray &piece) {
             if (file.write(piece) == piece.size())
                 return true;
-            t.sinkError = file.errorString();
+            t.sinkError = QStringLiteral("Не удается записать файл %1: %2").arg(localPath, file.errorString());
             return false;
         };
         // Without commit() the previous file stays as it was.

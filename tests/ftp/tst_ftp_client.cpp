@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 // A client logged in to a server, with everything it logged.
@@ -82,6 +85,7 @@ private slots:
     void transfers();
     void missingFileKeepsLocalCopy_data() { FtpTestServer::addServerColumn(); }
     void missingFileKeepsLocalCopy();
+    void fullDiskKeepsLocalCopy();
     void passiveRetry_data();
     void passiveRetry();
     void namesCannotCarryCommands();
@@ -215,6 +219,34 @@ void TestFtpClient::missingFileKeepsLocalCopy()
     QVERIFY(!link.client.changeDirectory(QStringLiteral("nodir")));
     QVERIFY(link.client.errorString().startsWith(QStringLiteral("550")));
     QVERIFY(link.client.isConnected());
+}
+
+void TestFtpClient::fullDiskKeepsLocalCopy()
+{
+    // The disk fills while the working copy comes in (a limit on the size of
+    // files this process may write stands for it): the copy from before stays,
+    // and the error names the file and the reason.
+    Link link(FtpTestServer::Kind::Pyftpdlib);
+    QVERIFY(link.start());
+    QVERIFY(link.login());
+    link.server.putFile(QStringLiteral("sip.conf"), kSip.repeated(20000));
+    TestFiles::write(QStringLiteral("sip.conf"), kSip);
+
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 4096;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    const bool fetched = link.client.retrieve(QStringLiteral("sip.conf"), QStringLiteral("sip.conf"));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!fetched);
+    QVERIFY2(link.client.errorString().startsWith(QStringLiteral("Не удается записать файл sip.conf: ")),
+        qPrintable(link.client.errorString()));
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), kSip);
+    QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("sip.conf") });
 }
 
 void TestFtpClient::passiveRetry_data()
