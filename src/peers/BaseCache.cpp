@@ -74,11 +74,11 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     if (TextFile::hasReadHook())
         return loaded;
     const Identity after = identityOf(path);
-    // Kept only when the file did not change while it was read, and its last
-    // change is old enough for a later one to show in its times.
+    // Kept only when the file did not change while it was read, and its
+    // content is old enough for a later write to show in its times.
     m_path = path;
     m_loaded = loaded;
-    if (before == after && after.mtimeNs + kNsPerSecond <= start && after.ctimeNs + kNsPerSecond <= start)
+    if (before == after && after.mtimeNs + kNsPerSecond <= start)
         m_identity = after;
     return loaded;
 }
