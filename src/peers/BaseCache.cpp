@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -37,7 +38,7 @@ qint64 nowNs()
     return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-LoadedBasePtr load(QByteArray data)
+std::shared_ptr<LoadedBase> load(QByteArray data)
 {
     auto loaded = std::make_shared<LoadedBase>();
     loaded->encoding = DisplayText::detect(data);
@@ -51,10 +52,6 @@ LoadedBasePtr BaseCache::read(const QString &path, QString *error)
 {
     // A read hook stands in for the file system, whose times say nothing then.
     if (!TextFile::hasReadHook() && path == m_path && m_identity == identityOf(path)) {
-        if (!m_loaded && m_written) {
-            m_loaded = load(std::move(*m_written));
-            m_written.reset();
-        }
         if (m_loaded)
             return m_loaded;
     }
@@ -91,10 +88,15 @@ bool BaseCache::write(const QString &path, const ParsedBase &base, const LineEdi
         // file's times tell whether the kept base still stands.
         return false;
     }
+    // What was written is kept as the file's content, parsed (or carried over
+    // from the base it was made from) at once: showing or listing it follows.
+    auto loaded = std::make_shared<LoadedBase>();
+    loaded->encoding = DisplayText::detect(bytes);
+    loaded->base = base.afterEdits(edits, std::move(bytes));
     clear();
     m_path = path;
     m_identity = identityOf(path);
-    m_written = std::move(bytes);
+    m_loaded = std::move(loaded);
     return true;
 }
 
@@ -103,7 +105,6 @@ void BaseCache::clear()
     m_path.clear();
     m_identity = {};
     m_loaded.reset();
-    m_written.reset();
 }
 
 } // namespace PeerBase

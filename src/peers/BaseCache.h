@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 namespace PeerBase {
 
@@ -59,7 +58,6 @@ private:
     QString m_path;
     Identity m_identity;
     LoadedBasePtr m_loaded;
-    std::optional<QByteArray> m_written; // our own last write, parsed when next asked for
     int m_diskReads = 0;
 };
 

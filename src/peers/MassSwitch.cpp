@@ -6,31 +6,40 @@
 
 namespace PeerBase {
 
+// A changed line stays the first context line of its block, so each number
+// finds on the unchanged base the line it would find in the file rewritten for
+// the numbers before it; a repeated number changes the same line to the same
+// text.
 MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &numbers, const QByteArray &context,
                                const Progress &progress)
 {
-    // A changed line stays the first context line of its block, so each
-    // number finds on the unchanged base the line it would find in the file
-    // rewritten for the numbers before it; a repeated number changes the same
-    // line to the same text.
     MassSwitch result;
     result.outcomes.reserve(numbers.size());
-    QList<LineEdit> changes;
+    ContextOutcome fixed = ContextOutcome::Changed; // the outcome every number gets, if any
+    if (base.lineCount() == 0)
+        fixed = ContextOutcome::EmptyFile;
+    else if (holdsLineBreak(context))
+        fixed = ContextOutcome::Refused;
+    QList<qsizetype> changed;
     for (qsizetype p = 0; p < numbers.size(); ++p) {
-        ContextChange change = ChangePeerContext(base, numbers[p], context);
-        result.outcomes.append(change.outcome);
-        changes.append(change.edits);
+        ContextOutcome outcome = fixed;
+        if (fixed == ContextOutcome::Changed) {
+            const qsizetype line = firstContextLine(base, numbers[p]);
+            if (line >= 0)
+                changed.append(line);
+            else
+                outcome = ContextOutcome::NotFound;
+        }
+        result.outcomes.append(outcome);
         if (progress && (p + 1) % kProgressStep == 0)
             progress(p + 1);
     }
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const LineEdit &a, const LineEdit &b) { return a.first < b.first; });
-    for (LineEdit &edit : changes) {
-        if (!result.edits.isEmpty() && result.edits.last().first == edit.first)
-            result.edits.last() = std::move(edit);
-        else
-            result.edits.append(std::move(edit));
-    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    const QByteArray line = "context = " + context; // shared by every edit
+    result.edits.reserve(changed.size());
+    for (const qsizetype i : changed)
+        result.edits.append({i, 1, {line}});
     if (progress)
         progress(numbers.size());
     return result;

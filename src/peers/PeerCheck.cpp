@@ -1,7 +1,6 @@
 #include "peers/PeerCheck.h"
 
 #include "app/TextFile.h"
-#include "peers/SipRules.h"
 
 #include <algorithm>
 
@@ -47,12 +46,24 @@ QByteArrayView valueAfter(QByteArrayView normal, QByteArrayView key)
     return semi < 0 ? value : value.first(semi);
 }
 
-QByteArray replacementFor(const Rule &rule, QByteArrayView number)
+// The line without its spaces, in a buffer that keeps its room from line to line.
+void removeSpacesInto(QByteArrayView line, QByteArray *out)
+{
+    out->resize(line.size());
+    char *to = out->data();
+    for (const char c : line) {
+        if (c != ' ')
+            *to++ = c;
+    }
+    out->truncate(to - out->constData());
+}
+
+QByteArray replacementFor(const Rule &rule, const QByteArray &number)
 {
     QByteArray line = rule.replacement.toByteArray();
     const qsizetype mark = line.indexOf("%1");
     if (mark >= 0)
-        line.replace(mark, 2, number.toByteArray());
+        line.replace(mark, 2, number);
     return line;
 }
 
@@ -60,29 +71,33 @@ QByteArray replacementFor(const Rule &rule, QByteArrayView number)
 
 BaseChecker::BaseChecker(const ParsedBase &base)
     : m_base(base)
+    , m_isReplaced(size_t(base.lineCount()), false)
 {
 }
 
 QByteArrayView BaseChecker::currentLine(qsizetype i) const
 {
+    if (!m_isReplaced[i])
+        return m_base.line(i);
     const auto it = m_replaced.constFind(i);
     return it == m_replaced.constEnd() ? m_base.line(i) : QByteArrayView(it.value());
 }
 
-PeerCheck BaseChecker::CheckPeer(QByteArrayView number)
+PeerCheck BaseChecker::CheckPeer(const QByteArray &number)
 {
     PeerCheck row;
-    row.number = number.toByteArray();
+    row.number = number;
+    QByteArray &normal = m_normal;
     for (qsizetype s = m_base.firstSectionNamed(number); s >= 0; s = m_base.sections()[s].nextSameName) {
         const Section &section = m_base.sections()[s];
         if (section.reserved)
             continue;
         for (qsizetype i = section.header + 1; i < section.end; ++i) {
             const QByteArrayView line = currentLine(i);
-            const QByteArray normal = SipRules::RemoveSpaces(line);
+            removeSpacesInto(line, &normal);
             QByteArray replacement;
             for (const Rule &rule : rules()) {
-                if (!normal.startsWith(rule.key))
+                if (normal.isEmpty() || normal.front() != rule.key.front() || !normal.startsWith(rule.key))
                     continue;
                 const QByteArrayView value = valueAfter(normal, rule.key);
                 const bool wrong = rule.counter == Counter::Error ? !rule.allowed.contains(value) : value.isEmpty();
@@ -96,8 +111,10 @@ PeerCheck BaseChecker::CheckPeer(QByteArrayView number)
             }
             // A line the rules replaced is replaced once its tests are done:
             // they all look at the line as it was read.
-            if (!replacement.isEmpty())
+            if (!replacement.isEmpty()) {
                 m_replaced.insert(i, replacement);
+                m_isReplaced[i] = true;
+            }
             if (normal.isEmpty() || normal.startsWith('['))
                 break;
         }

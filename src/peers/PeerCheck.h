@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 // Checking and repairing the base: every number's section is brought to the
 // standard values (type, host, nat, canreinvite, disallow) and given default
 // lines where allow, context, username, dtmfmode, callerid or mailbox are
@@ -43,7 +45,7 @@ public:
     // names it; the reserved sections never) from the line after its header up
     // to its first line that is empty or begins with '[' once spaces are
     // removed, and repairs what the rules ask for.
-    PeerCheck CheckPeer(QByteArrayView number);
+    PeerCheck CheckPeer(const QByteArray &number);
 
     // The replacements made so far, as edits in file order.
     LineEdits edits() const;
@@ -57,6 +59,8 @@ private:
 
     const ParsedBase &m_base;
     QHash<qsizetype, QByteArray> m_replaced;
+    std::vector<bool> m_isReplaced; // by line: a quick look before the hash
+    QByteArray m_normal; // the normal form of the line at hand
     bool m_anyRepaired = false;
 };
 

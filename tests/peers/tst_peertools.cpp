@@ -1,6 +1,7 @@
 #include "PeersFixture.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/gui/RunLog.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
 

@@ -11,11 +11,11 @@
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/PeersTab.h"
+#include "peers/gui/RunLog.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -46,9 +46,7 @@ TfrmMassEdit::TfrmMassEdit(Tfrm *frm)
     lbl1->setBuddy(cbox1);
     cbox1->setAccessibleName(QStringLiteral("Укажите контекст"));
 
-    mem = named(new QPlainTextEdit(this), "mem");
-    mem->setReadOnly(true);
-    mem->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mem = named(new RunLog(this), "mem");
     mem->setAccessibleName(QStringLiteral("Журнал обработки"));
     mem->setGeometry(8, 112, 392, 220);
     PBar = named(new QProgressBar(this), "PBar");
@@ -112,8 +110,7 @@ void TfrmMassEdit::btn2Click()
 
 void TfrmMassEdit::log(const QStringList &lines)
 {
-    if (!lines.isEmpty())
-        mem->appendPlainText(lines.join(QLatin1Char('\n')));
+    mem->appendLines(lines);
 }
 
 bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &context)
@@ -161,6 +158,7 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
         return false;
     }
+    loaded.reset(); // the reload keeps the written base; the old one can go
     if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
     btn2->setEnabled(true);

@@ -9,10 +9,10 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class RunLog;
 class Tfrm;
 
 // The mass context switch: the numbers of a list file, one a line, get the
@@ -39,7 +39,7 @@ public:
     QToolButton *broswbtn;
     QLabel *lbl1;
     QComboBox *cbox1;
-    QPlainTextEdit *mem;
+    RunLog *mem;
     QProgressBar *PBar;
     QPushButton *btn1;
     QPushButton *btn2;

@@ -150,6 +150,7 @@ void Tfrm_check::CheckBase()
             return;
         }
     }
+    loaded.reset(); // showing the number again uses the written base
     if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
     if (const QListWidgetItem *item = tab->lBox1->currentItem())
