@@ -25,6 +25,8 @@ if [ "${1:-}" = "--test" ]; then
     libwrap0 libcap2 libpam0g libssl3
     # the package test: cpack's DEB generator with dpkg-shlibdeps, and the validators
     dpkg-dev file desktop-file-utils appstream
+    # scripts/fuzz.sh: clang with libFuzzer and the sanitizer runtimes
+    clang libclang-rt-dev
   )
 fi
 

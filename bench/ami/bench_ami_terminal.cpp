@@ -6,21 +6,16 @@
 //
 //   bench_ami_terminal [runs]      (default 7; prints medians and the ratio)
 #include "BenchSupport.h"
+#include "ConsoleWindow.h"
+
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/AmiTerminal.h"
-#include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRandomGenerator>
-#include <QTabWidget>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -78,19 +73,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int runs = BenchSupport::runCount(argc, argv);
 
-    // The window starts up in an empty local-mode folder; its messages are answered here.
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    QFile settings(QStringLiteral("Vestaro.conf"));
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("client=off\r\n") < 0)
+    ConsoleWindow window;
+    if (!window.ok())
         return 2;
-    settings.close();
-    MessageBox::setHandler([](MessageBox::Kind, const QString &) { return MessageBox::Ok; });
-
-    Tfrm frm;
-    frm.show();
-    frm.PGcontrol->setCurrentIndex(Tfrm::TabAmi);
-    QCoreApplication::processEvents();
+    Tfrm &frm = window.frm();
     AmiTab *tab = frm.amiTab;
 
     AmiTerminal bare(nullptr);

@@ -40,6 +40,9 @@ struct AppState {
     QString RemoteDir;
     // Working copies this run fetched from the FTP server; removed at exit.
     QStringList FetchedWorkingCopies;
+    // Working copies whose last upload did not reach the server: they hold the
+    // only copy of a change, so they are kept aside rather than removed.
+    QStringList UnsentWorkingCopies;
 };
 
 // The part of a path after its last '\', '/' or ':'.

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -78,6 +80,7 @@ private slots:
     void exchangeClosingResetsConsole();
     void sessionResetClosesWithoutTouchingControls();
     void settingsButtonOpensDialog();
+    void terminalKeepsTheLastLines();
 
 private:
     // Confirms the settings for this server and logs in with the connect button.
@@ -315,6 +318,27 @@ void TestAmiConsole::settingsButtonOpensDialog()
     QCOMPARE(m_frm->frmcfg->settings().AmiHost, QByteArray("pbx.local"));
     QCOMPARE(m_frm->frmcfg->settings().AmiPassword, QByteArray("pw"));
     QCOMPARE(TestFiles::read(QStringLiteral("amiclient.conf")), QByteArray("host = pbx.local\r\nport = 5038\r\nmd5 = off\r\n"));
+}
+
+
+void TestAmiConsole::terminalKeepsTheLastLines()
+{
+    // Events of a busy exchange, in chunks that cut lines anywhere: the oldest
+    // lines drop off the top, the newest stay whole and in order.
+    const int extra = 25;
+    QByteArray stream;
+    for (int n = 1; n <= AmiTerminal::kMaxLines + extra; ++n)
+        stream += "Event: " + QByteArray::number(n) + "\r\n";
+    for (qsizetype at = 0; at < stream.size(); at += 4093)
+        m_tab->session()->AmiReceive(stream.mid(at, 4093));
+
+    const QTextDocument *document = m_tab->AMITerminal->document();
+    QCOMPARE(document->blockCount(), AmiTerminal::kMaxLines);
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("Event: %1").arg(extra + 1));
+    QCOMPARE(document->lastBlock().text(), QStringLiteral("Event: %1").arg(AmiTerminal::kMaxLines + extra));
+    m_tab->AMITerminal->appendNote(QStringLiteral("Авторизация"));
+    QCOMPARE(document->blockCount(), AmiTerminal::kMaxLines);
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("Event: %1").arg(extra + 2));
 }
 
 QTEST_MAIN(TestAmiConsole)

@@ -2,6 +2,7 @@
 // hard links, also where the writer may not touch the folder or the owner.
 // The permission cases run in a forked child as the user nobody, since root
 // passes every permission check.
+#include "app/DataFiles.h"
 #include "app/TextFile.h"
 #include "support/TestSupport.h"
 
@@ -35,9 +36,11 @@ struct ChildResult {
     QString error;
 };
 
-// TextFile::writeAll in a forked child, optionally as nobody and with a limit
-// on the size of files it may write (a write past it fails as a full disk would).
-ChildResult writeInChild(const QString &path, const QByteArray &data, bool asNobody, rlim_t sizeLimit = RLIM_INFINITY)
+// work in a forked child, optionally as nobody and with a limit on the size of
+// files it may write (a write past it fails as a full disk would). work returns
+// whether it succeeded and the text it would show.
+template <typename Work>
+ChildResult runInChild(Work work, bool asNobody, rlim_t sizeLimit = RLIM_INFINITY)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -53,7 +56,7 @@ ChildResult writeInChild(const QString &path, const QByteArray &data, bool asNob
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0))
             ::_exit(102);
         QString error;
-        const bool ok = TextFile::writeAll(path, data, &error);
+        const bool ok = work(&error);
         const QByteArray bytes = error.toUtf8();
         if (::write(channel[1], bytes.constData(), size_t(bytes.size())) < 0)
             ::_exit(103);
@@ -73,6 +76,11 @@ ChildResult writeInChild(const QString &path, const QByteArray &data, bool asNob
     result.ok = result.ran && WEXITSTATUS(status) == 0;
     result.error = QString::fromUtf8(reply);
     return result;
+}
+
+ChildResult writeInChild(const QString &path, const QByteArray &data, bool asNobody, rlim_t sizeLimit = RLIM_INFINITY)
+{
+    return runInChild([&](QString *error) { return TextFile::writeAll(path, data, error); }, asNobody, sizeLimit);
 }
 
 struct stat statOf(const QString &path)
@@ -97,6 +105,7 @@ private Q_SLOTS:
     void unwritableFileIsNotReplaced();
     void failedWriteKeepsOldContent_data();
     void failedWriteKeepsOldContent();
+    void failedBackupKeepsOldCopy();
 
 private:
     // A folder under a fresh temporary directory that nobody can reach.
@@ -264,6 +273,37 @@ void TestFileWrite::failedWriteKeepsOldContent()
     QCOMPARE(result.error, QString::fromLocal8Bit(strerror(EFBIG)) + note);
     QCOMPARE(TestFiles::read(file), old);
     QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("sip.conf")});
+}
+
+void TestFileWrite::failedBackupKeepsOldCopy()
+{
+    // The disk fills while the backup of a grown base is written: the copy of
+    // the last load stays, the base itself is untouched, and the message names
+    // the copy and the reason.
+    const QString dir = folder(0755);
+    const QString base = dir + QStringLiteral("/sip.conf");
+    const QByteArray grown = "[100]\r\ncontext=office\r\n" + QByteArray(4096, ';');
+    TestFiles::write(base, grown);
+    const QString backup = dir + QStringLiteral("/backup");
+    QVERIFY(QDir().mkdir(backup));
+    const QString copy = backup + QStringLiteral("/sip.conf");
+    TestFiles::write(copy, "[100]\r\ncontext=office\r\n");
+
+    const ChildResult result = runInChild(
+        [&](QString *error) {
+            const DataFiles::CopyResult copied = DataFiles::copyInto(backup, {base});
+            *error = copied.errors.join(QLatin1Char('\n'));
+            return copied.ok();
+        },
+        false, 100);
+    QVERIFY(result.ran);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.error, TextFile::cannotWrite(copy, QString::fromLocal8Bit(strerror(EFBIG))));
+    QVERIFY(result.error.contains(copy));
+    QCOMPARE(TestFiles::read(copy), QByteArray("[100]\r\ncontext=office\r\n"));
+    QCOMPARE(TestFiles::read(base), grown);
+    QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("sip.conf")});
 }
 

@@ -4,6 +4,7 @@
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
+#include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
@@ -175,6 +176,7 @@ void TestMainWindow::ftpModeWithoutLoginOffersLogin()
     QVERIFY(!frm.peersTab->ToolButton2->isEnabled());
     QCOMPARE(frm.peersTab->lBox1->count(), 0);
     QVERIFY(!frm.peersTab->ftpLogPanel->isHidden());
+    QVERIFY(frm.ftpfrm->isVisible()); // the login dialog asks at once
 
     frm.close(); // answered Yes
     QVERIFY(QFile::exists(QStringLiteral("sip.conf")));

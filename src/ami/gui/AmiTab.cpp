@@ -105,7 +105,7 @@ void AmiTab::buildCommandPanel()
 void AmiTab::connectSession()
 {
     connect(m_session, &AmiSession::connected, this,
-            [this] { AMITerminal->appendPlainText(QStringLiteral("Авторизация")); });
+            [this] { AMITerminal->appendNote(QStringLiteral("Авторизация")); });
     connect(m_session, &AmiSession::linesReceived, AMITerminal, &AmiTerminal::appendLines);
     connect(m_session, &AmiSession::loginAccepted, this, [this] {
         m_frm->setStatusText(1, QStringLiteral("Вход выполнен"));
@@ -120,13 +120,13 @@ void AmiTab::connectSession()
     // why and show the console logged out again.
     connect(m_session, &AmiSession::connectFailed, this, [this](const QString &reason) {
         showLoggedIn(false);
-        AMITerminal->appendPlainText(QStringLiteral("Ошибка: ") + reason);
+        AMITerminal->appendNote(QStringLiteral("Ошибка: ") + reason);
     });
     // The terminal keeps its text here: it shows what led to the loss.
     connect(m_session, &AmiSession::connectionLost, this, [this](const QString &reason) {
         showLoggedIn(false);
         m_frm->setStatusText(1, QString());
-        AMITerminal->appendPlainText(QStringLiteral("Ошибка: ") + reason);
+        AMITerminal->appendNote(QStringLiteral("Ошибка: ") + reason);
     });
 }
 

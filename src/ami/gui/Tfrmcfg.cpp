@@ -11,28 +11,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using Widgets::named;
-
-namespace {
-
-// The password is masked with '*' whatever the desktop style would draw.
-class AsteriskMaskStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-} // namespace
 
 Tfrmcfg::Tfrmcfg(QWidget *parent)
     : ShellDialog("frmcfg", QStringLiteral("Конфигурация клиента AMI"), parent)
@@ -46,10 +28,7 @@ Tfrmcfg::Tfrmcfg(QWidget *parent)
     lb_server_port = port->edit();
     lb_username = user->edit();
     lb_pwd = password->edit();
-    lb_pwd->setEchoMode(QLineEdit::Password);
-    auto *maskStyle = new AsteriskMaskStyle;
-    maskStyle->setParent(lb_pwd);
-    lb_pwd->setStyle(maskStyle);
+    Widgets::setPasswordEcho(lb_pwd);
 
     // Present but never shown: the login mode comes only from amiclient.conf.
     ckbox = named(new QCheckBox(QStringLiteral("Посылать зашифрованый пароль"), gb1), "ckbox");

@@ -1,13 +1,11 @@
 #include "app/gui/BusyScope.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
-#include <utility>
 
 namespace {
 
@@ -34,118 +32,124 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// Holds the user's input off the windows that were open when the work began.
-class Gate : public QObject
+// Holds off the user's input to the windows that were open when the wait began.
+class InputGate : public QObject
 {
 public:
-    static Gate &instance()
+    int depth = 0;
+    QList<QPointer<QWidget>> held;
+    QList<QPointer<QWidget>> closeRequests;
+    QList<QPair<QPointer<QObject>, std::function<void()>>> idleWork;
+    bool flushQueued = false;
+
+    static InputGate &instance()
     {
-        static Gate gate;
+        static InputGate gate;
         return gate;
     }
 
-    void enter()
+    void begin()
     {
-        if (m_depth++ > 0)
-            return;
+        held.clear();
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->isVisible())
-                m_held.append(w);
+                held.append(w);
         }
         qApp->installEventFilter(this);
         QApplication::setOverrideCursor(Qt::BusyCursor);
     }
 
-    void leave()
+    void end()
     {
-        if (--m_depth > 0)
-            return;
         qApp->removeEventFilter(this);
         QApplication::restoreOverrideCursor();
-        m_held.clear();
-        if (!m_closes.isEmpty() || !m_idleWork.isEmpty())
-            QTimer::singleShot(0, qApp, [this] { runDeferred(); }); // from the event loop, not from here
+        held.clear();
+        if (!flushQueued && (!closeRequests.isEmpty() || !idleWork.isEmpty())) {
+            flushQueued = true;
+            // From the event loop, not from inside the call that just ended.
+            QTimer::singleShot(0, qApp, [this] { flush(); });
+        }
     }
 
-    bool busy() const { return m_depth > 0; }
-
-    void defer(QObject *context, std::function<void()> fn) { m_idleWork.append({context, std::move(fn)}); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    void flush()
     {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::Close && event->spontaneous() && isHeld(watched)) {
-            QPointer<QWidget> window(static_cast<QWidget *>(watched));
-            if (!m_closes.contains(window))
-                m_closes.append(window);
-            event->ignore();
-            return true;
+        flushQueued = false;
+        if (depth > 0)
+            return; // another wait began meanwhile; its end flushes
+        const auto work = std::exchange(idleWork, {});
+        for (const auto &[context, fn] : work) {
+            if (context)
+                fn();
         }
-        if (isUserInput(type) && isHeld(watched)) {
-            if (type == QEvent::ShortcutOverride)
-                event->accept(); // keeps the key's shortcut from firing
-            return true;
+        const auto closes = std::exchange(closeRequests, {});
+        for (const QPointer<QWidget> &w : closes) {
+            if (w && w->isVisible())
+                w->close();
         }
-        return false;
     }
 
-private:
     bool isHeld(QObject *watched) const
     {
-        if (!watched->isWidgetType())
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
             return false;
-        const QWidget *window = static_cast<QWidget *>(watched)->window();
-        for (const QPointer<QWidget> &w : m_held) {
+        QWidget *window = widget->window();
+        for (const QPointer<QWidget> &w : held) {
             if (w == window)
                 return true;
         }
         return false;
     }
 
-    void runDeferred()
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (busy())
-            return; // new work began meanwhile; its end runs them
-        for (const auto &[context, fn] : std::exchange(m_idleWork, {})) {
-            if (context)
-                fn();
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close && event->spontaneous() && isHeld(watched)) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (!closeRequests.contains(window))
+                closeRequests.append(window);
+            event->ignore();
+            return true;
         }
-        for (const QPointer<QWidget> &w : std::exchange(m_closes, {})) {
-            if (w && w->isVisible())
-                w->close();
+        if (isUserInput(type) && isHeld(watched)) {
+            // An accepted override keeps a shortcut from firing for this key.
+            if (type == QEvent::ShortcutOverride)
+                event->accept();
+            return true;
         }
+        return false;
     }
-
-    int m_depth = 0;
-    QList<QPointer<QWidget>> m_held;
-    QList<QPointer<QWidget>> m_closes;
-    QList<QPair<QPointer<QObject>, std::function<void()>>> m_idleWork;
 };
 
 } // namespace
 
 BusyScope::BusyScope()
 {
-    Gate::instance().enter();
+    InputGate &gate = InputGate::instance();
+    if (gate.depth++ == 0)
+        gate.begin();
 }
 
 BusyScope::~BusyScope()
 {
-    Gate::instance().leave();
+    InputGate &gate = InputGate::instance();
+    if (--gate.depth == 0)
+        gate.end();
 }
 
 bool BusyScope::isBusy()
 {
-    return Gate::instance().busy();
+    return InputGate::instance().depth > 0;
 }
 
 void BusyScope::whenIdle(QObject *context, std::function<void()> fn)
 {
-    if (isBusy())
-        Gate::instance().defer(context, std::move(fn));
-    else
+    if (!isBusy()) {
         fn();
+        return;
+    }
+    InputGate::instance().idleWork.append({ context, std::move(fn) });
 }
 
 void BusyScope::keepPainting()

@@ -5,6 +5,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
+#include "ftp/gui/Tftpfrm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -204,9 +205,12 @@ void ConfigTab::LoadSettings()
     state.SettingsLoaded = true;
     applySettings(SettingsFile::parse(lines));
 
-    // FTP mode: the loading sequence runs once the user has logged in; until
-    // then it shows the login button.
+    // FTP mode: the loading sequence runs again once the user has logged in;
+    // until then it shows the login button, which stays there should the
+    // user close the login dialog.
     m_frm->LoadDataFiles();
+    if (sourceMode() == SourceMode::Ftp)
+        m_frm->ftpfrm->showModal();
 }
 
 bool ConfigTab::SaveSettings()

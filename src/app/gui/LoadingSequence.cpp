@@ -2,6 +2,7 @@
 #include "app/gui/Tfrm.h"
 
 #include "app/DataFiles.h"
+#include "app/gui/BusyScope.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
 #include "dialplan/gui/DialplanTab.h"
@@ -48,6 +49,8 @@ void Tfrm::LoadDataFiles()
             dialplanTab->ToolButton28->setEnabled(false);
         }
     } else if (s.FtpLoggedIn) {
+        // One wait for the whole exchange with the server.
+        const BusyScope busy;
         for (const QString &name : {s.SipFileName, s.DialplanFileName}) {
             if (!ftpfrm->FtpDownload(name))
                 MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
@@ -56,6 +59,8 @@ void Tfrm::LoadDataFiles()
         s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
         peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
         dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+        if (configTab->CheckBox2->isChecked())
+            ftpfrm->FtpBackupPass();
     } else {
         peersTab->ToolButton2->setEnabled(false);
         dialplanTab->ToolButton10->setEnabled(false);

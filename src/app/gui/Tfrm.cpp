@@ -10,6 +10,7 @@
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "dialplan/gui/DialplanTab.h"
+#include "ftp/WorkingCopies.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/PeersTab.h"
@@ -19,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -40,6 +43,7 @@ Tfrm::Tfrm(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frm"));
+    endProgram = [] { QCoreApplication::exit(0); };
     setWindowTitle(QStringLiteral("Программа Vestaro "));
     setWindowIcon(Icons::icon(Icons::App));
     resize(818, 682);
@@ -223,7 +227,7 @@ void Tfrm::PGcontrolChange()
 
 void Tfrm::Btn_loginClick()
 {
-    ftpfrm->exec();
+    ftpfrm->showModal();
 }
 
 void Tfrm::closeEvent(QCloseEvent *event)
@@ -245,15 +249,27 @@ bool Tfrm::FormCloseQuery()
     return true;
 }
 
-void Tfrm::deleteFtpWorkingCopies()
+void Tfrm::DeleteFtpWorkingCopies()
 {
     // Only copies this run fetched from the server are removed: a file that
     // merely has the same name in the working directory is the user's.
-    for (const QString &name : std::as_const(m_state.FetchedWorkingCopies)) {
-        if (QFile::exists(name))
-            QFile::remove(name);
+    const QStringList fetched = std::exchange(m_state.FetchedWorkingCopies, {});
+    for (const QString &name : fetched) {
+        if (!QFile::exists(name))
+            continue;
+        if (m_state.UnsentWorkingCopies.contains(name)) {
+            QString kept;
+            QString error;
+            if (!WorkingCopies::saveAside(name, QDateTime::currentDateTime(), &kept, &error)) {
+                // Then the working copy itself stays where it is.
+                MessageBox::error(this, QStringLiteral("Ошибка! ") + error);
+                continue;
+            }
+            m_state.UnsentWorkingCopies.removeAll(name);
+            MessageBox::warning(this, WorkingCopies::keptMessage(kept));
+        }
+        QFile::remove(name);
     }
-    m_state.FetchedWorkingCopies.clear();
 }
 
 void Tfrm::ResetSession()
@@ -265,7 +281,7 @@ void Tfrm::ResetSession()
     peersTab->lBox1->clear();
     peersTab->ftplogger->clear();
     if (configTab->sourceMode() == SourceMode::Ftp && !m_state.LocalFallback)
-        deleteFtpWorkingCopies();
+        DeleteFtpWorkingCopies();
     amiTab->closeConnection();
     m_state.PeerText.clear();
     m_state.ContextList.clear();

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QFrame;
 class QLabel;
@@ -47,6 +48,12 @@ public:
     void UpdateStatusBar();
     // Returns the window and the FTP state to empty.
     void ResetSession();
+    // Removes the working copies this run fetched from the FTP server; a copy
+    // whose change never reached the server is kept in the session folder,
+    // and the user is told where.
+    void DeleteFtpWorkingCopies();
+    // Ends the program at once, without the exit question (tests replace it).
+    std::function<void()> endProgram;
     // Copies the existing data files byte for byte into folder (made when
     // missing), each under the last component of its name. Says what failed in
     // a box: "Ошибка создания каталога \"folder\"", or per file the read or
@@ -92,7 +99,6 @@ private:
     void Btn_loginClick();
     void buildLogoPanel();
     void buildStatusBar();
-    void deleteFtpWorkingCopies();
 
     AppState m_state;
     bool m_shown = false;

@@ -2,9 +2,34 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+class AsteriskMaskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 namespace Widgets {
+
+void setPasswordEcho(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    auto *style = new AsteriskMaskStyle;
+    style->setParent(field);
+    field->setStyle(style);
+}
 
 void setFieldColor(QWidget *field, const QColor &color)
 {

@@ -14,6 +14,8 @@ namespace Widgets {
 inline const QColor kMissingFieldColor(255, 157, 111);
 
 void setFieldColor(QWidget *field, const QColor &color);
+// A password field: what is typed shows as '*', whatever the desktop style draws.
+void setPasswordEcho(QLineEdit *field);
 QColor fieldColor(const QWidget *field);
 
 // Every control carries its name, so tests and automation tools find it.

@@ -1,6 +1,150 @@
 #include "ftp/gui/TfrmErrorFTP.h"
 
-TfrmErrorFTP::TfrmErrorFTP(QWidget *parent)
-    : ShellDialog("frmErrorFTP", QStringLiteral("Ошибка соединения с FTP"), parent)
+#include "app/gui/ConfigTab.h"
+#include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "ftp/WorkingCopies.h"
+#include "ftp/gui/Tftpfrm.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Widgets::named;
+
+namespace {
+QFrame *line(QWidget *parent, const char *name)
 {
+    auto *bevel = named(new QFrame(parent), name);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+} // namespace
+
+TfrmErrorFTP::TfrmErrorFTP(Tfrm *frm)
+    : ShellDialog("frmErrorFTP", QStringLiteral("Ошибка соединения с FTP"), frm)
+    , m_frm(frm)
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    img = named(new QLabel(this), "img");
+    img->setPixmap(Icons::pixmap(Icons::AmiDisconnected, 48));
+    img->setFixedSize(48, 48);
+    // Where the copies are is said too: the folder in the working directory.
+    stMessage = named(new QLabel(QStringLiteral("Произошел обрыв связи с сервером FTP.\r\n"
+                                                "данные были сохранены на этом компьютере\r\n"
+                                                "в папке:\r\n")
+                              + QDir(WorkingCopies::kSessionFolder).absolutePath() + QStringLiteral("\r\n"),
+                          this),
+        "stMessage");
+    stMessage->setFocusPolicy(Qt::TabFocus);
+    RadioButton1 = named(new QRadioButton(QStringLiteral("Завершить программу"), this), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("Загрузить локальные файлы"), this), "RadioButton2");
+    RadioButton3 = named(new QRadioButton(QStringLiteral("Показать кнопку подключения и ждать"), this), "RadioButton3");
+    RadioButton4 = named(new QRadioButton(QStringLiteral("Подключится к серверу"), this), "RadioButton4");
+    BitBtn1 = named(new QPushButton(Icons::icon(Icons::Ok), QStringLiteral("OK"), this), "BitBtn1");
+    Bevel1 = line(this, "Bevel1");
+    Bevel2 = line(this, "Bevel2");
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(img, 0, Qt::AlignTop);
+    top->addWidget(stMessage, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Bevel1);
+    for (QRadioButton *option : { RadioButton1, RadioButton2, RadioButton3, RadioButton4 })
+        layout->addWidget(option);
+    layout->addWidget(Bevel2);
+    layout->addWidget(BitBtn1, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(stMessage, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, RadioButton4);
+    setTabOrder(RadioButton4, BitBtn1);
+    setTabOrder(BitBtn1, RadioButton1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { close(); });
+}
+
+bool TfrmErrorFTP::closeQuery()
+{
+    m_choice = nullptr;
+    if (RadioButton1->isChecked())
+        m_choice = &TfrmErrorFTP::EndProgram;
+    else if (RadioButton2->isChecked())
+        m_choice = &TfrmErrorFTP::LoadSavedCopies;
+    else if (RadioButton3->isChecked())
+        m_choice = &TfrmErrorFTP::ResetAndWait;
+    else if (RadioButton4->isChecked())
+        m_choice = &TfrmErrorFTP::LoginAgain;
+    if (m_choice)
+        return true;
+    if (!MessageBox::confirm(this,
+            QStringLiteral("Вы пытаетесь закрыть это окно не выбрав действие, это действие "
+                           "закроет программу! Продолжить?")))
+        return false;
+    m_frm->ResetSession();
+    m_frm->Btn_login->show();
+    return true;
+}
+
+void TfrmErrorFTP::closeEvent(QCloseEvent *event)
+{
+    ShellDialog::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    // Carried out once the dialog (which stays on top) is out of the way of
+    // the boxes and dialogs the choice may show.
+    if (const auto choice = std::exchange(m_choice, nullptr))
+        (this->*choice)();
+}
+
+void TfrmErrorFTP::EndProgram()
+{
+    AppState &s = m_frm->state();
+    if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
+        s.SipFileName = m_frm->configTab->LabeledEdit7->text();
+        s.DialplanFileName = m_frm->configTab->LabeledEdit8->text();
+        m_frm->DeleteFtpWorkingCopies();
+    }
+    m_frm->ResetSession();
+    m_frm->endProgram();
+}
+
+void TfrmErrorFTP::LoadSavedCopies()
+{
+    AppState &s = m_frm->state();
+    m_frm->ResetSession();
+    s.FtpLoggedIn = false;
+    s.LocalFallback = true;
+    const QString folder = WorkingCopies::kSessionFolder + QLatin1Char('/');
+    s.SipFileName = folder + s.SipFileName;
+    s.DialplanFileName = folder + s.DialplanFileName;
+    m_frm->LoadDataFiles();
+    MessageBox::information(m_frm,
+        QStringLiteral("Были загружены локальные файлы сохраненые при обрыве связи с FTP "
+                       "сервером.\r\nфайл: ")
+            + s.SipFileName + QStringLiteral("\r\nфайл: ") + s.DialplanFileName);
+    m_frm->ftpfrm->closeChecked();
+}
+
+void TfrmErrorFTP::ResetAndWait()
+{
+    m_frm->ResetSession();
+    m_frm->ftpfrm->closeChecked();
+    m_frm->Btn_login->show();
+}
+
+void TfrmErrorFTP::LoginAgain()
+{
+    m_frm->ftpfrm->FtpLogin(m_frm->ftpfrm->user_ed->text(), m_frm->ftpfrm->pwd_ed->text());
 }

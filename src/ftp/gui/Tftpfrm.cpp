@@ -1,18 +1,200 @@
+// The login dialog: its controls, the login and the close check.
 #include "ftp/gui/Tftpfrm.h"
 
-Tftpfrm::Tftpfrm(QWidget *parent)
-    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), parent)
+#include "app/gui/BusyScope.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "ftp/FtpSession.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Widgets::named;
+
+Tftpfrm::Tftpfrm(Tfrm *frm)
+    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), frm)
+    , m_frm(frm)
+    , m_session(new FtpSession(frm->state(), this))
 {
+    img = named(new QLabel(this), "img");
+    img->setPixmap(Icons::pixmap(Icons::Login, 48));
+    img->setFixedSize(48, 48);
+    auto *user = new LabeledEdit("user_ed", QStringLiteral("Имя пользователя"), this);
+    auto *password = new LabeledEdit("pwd_ed", QStringLiteral("Пароль"), this);
+    user_ed = user->edit();
+    pwd_ed = password->edit();
+    Widgets::setPasswordEcho(pwd_ed);
+    bvl = named(new QFrame(this), "bvl");
+    bvl->setFrameShape(QFrame::HLine);
+    bvl->setFrameShadow(QFrame::Sunken);
+    btn1 = named(new QPushButton(Icons::icon(Icons::Login), QStringLiteral("Вход"), this), "btn1");
+    btn2 = named(new QPushButton(Icons::icon(Icons::Cancel), QStringLiteral("Отмена"), this), "btn2");
+    // Enter belongs to the fields (next field, log in), not to a default button.
+    btn1->setAutoDefault(false);
+    btn2->setAutoDefault(false);
+    Informer = named(new QLabel(this), "Informer");
+    Informer->setAccessibleName(QStringLiteral("Состояние входа"));
+    Informer->setMinimumWidth(300);
+
+    auto *fields = new QVBoxLayout;
+    fields->addWidget(user);
+    fields->addWidget(password);
+    auto *top = new QHBoxLayout;
+    top->addWidget(img, 0, Qt::AlignTop);
+    top->addLayout(fields, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn1);
+    buttons->addWidget(btn2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(bvl);
+    layout->addLayout(buttons);
+    layout->addWidget(Informer);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(user_ed, pwd_ed);
+    setTabOrder(pwd_ed, btn1);
+    setTabOrder(btn1, btn2);
+
+    Tim = new QTimer(this);
+    Tim->setObjectName(QStringLiteral("Tim"));
+    Tim->setInterval(500);
+
+    connect(user_ed, &QLineEdit::returnPressed, this, [this] { pwd_ed->setFocus(); });
+    connect(pwd_ed, &QLineEdit::returnPressed, this, [this] { FtpLogin(user_ed->text(), pwd_ed->text()); });
+    connect(btn1, &QPushButton::clicked, this, [this] { FtpLogin(user_ed->text(), pwd_ed->text()); });
+    connect(btn2, &QPushButton::clicked, this, [this] { close(); });
+    connect(Tim, &QTimer::timeout, this, [this] { TimTimer(); });
+
+    FtpClient *client = m_session->client();
+    connect(client, &FtpClient::logLine, this, [this](FtpClient::LogKind kind, const QByteArray &line) {
+        switch (kind) {
+        case FtpClient::LogKind::Received:
+            idLogReceived(line);
+            break;
+        case FtpClient::LogKind::Sent:
+            idLogSent(line);
+            break;
+        case FtpClient::LogKind::Note:
+            idLogNote(line);
+            break;
+        }
+    });
+    m_session->onStatus = [this](const QString &text) { setInformer(text); };
 }
 
-bool Tftpfrm::FtpDownload(const QString &name)
+Tftpfrm::~Tftpfrm() = default;
+
+void Tftpfrm::showEvent(QShowEvent *event)
 {
-    Q_UNUSED(name);
-    return false;
+    ShellDialog::showEvent(event);
+    FormShow();
 }
 
-void Tftpfrm::FtpUpload(const QString &name, const QString &remoteName)
+void Tftpfrm::FormShow()
 {
-    Q_UNUSED(name);
-    Q_UNUSED(remoteName);
+    Informer->clear();
+}
+
+void Tftpfrm::setInformer(const QString &text)
+{
+    Informer->setText(text);
+    emit informerChanged(text);
+}
+
+bool Tftpfrm::closeQuery()
+{
+    AppState &s = m_frm->state();
+    if (!s.FtpConnected && !s.LocalFallback) {
+        MessageBox::error(m_frm, QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!"));
+        s.FtpLoggedIn = false;
+        m_frm->ResetSession();
+    }
+    return true;
+}
+
+void Tftpfrm::FtpLogin(const QString &user, const QString &password)
+{
+    if (user.isEmpty() || password.isEmpty()) {
+        MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
+        return;
+    }
+    AppState &s = m_frm->state();
+    m_session->FtpUser = user;
+    m_session->FtpPassword = password;
+    const ConfigTab *cfg = m_frm->configTab;
+    const bool ftpMode = cfg->sourceMode() == SourceMode::Ftp;
+    s.SipFileName = (ftpMode ? cfg->LabeledEdit7 : cfg->LabeledEdit1)->text();
+    s.DialplanFileName = (ftpMode ? cfg->LabeledEdit8 : cfg->LabeledEdit2)->text();
+
+    // The whole login waits as one call: nothing else starts meanwhile.
+    const BusyScope busy;
+    QString error;
+    // A login is always a fresh connection.
+    if (m_session->client()->isConnected())
+        FtpToggleConnection(&error);
+    bool ok = FtpToggleConnection(&error);
+    if (ok) {
+        ok = m_session->client()->currentDirectory(&s.RemoteDir);
+        if (!ok)
+            error = m_session->client()->errorString();
+    }
+    ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
+    if (!ok) {
+        setInformer(QStringLiteral("Ошибка! ") + error);
+        s.FtpLoggedIn = false;
+        // A login that failed half-way is no lost connection: no watch, no recovery.
+        Tim->stop();
+        BusyScope::pause(100);
+        setInformer(QStringLiteral("Отключение..."));
+        BusyScope::pause(80);
+        m_session->client()->disconnectFromHost();
+        s.FtpConnected = false;
+        BusyScope::pause(10);
+        setInformer(QString());
+        return;
+    }
+    setInformer(QStringLiteral("Подключились..."));
+    BusyScope::pause(300);
+    setInformer(QStringLiteral("Запуск программы..."));
+    BusyScope::pause(200);
+    s.FtpLoggedIn = true;
+    s.FtpConnected = true;
+    m_frm->Btn_login->hide();
+
+    m_frm->LoadDataFiles();
+    close();
+}
+
+bool Tftpfrm::FtpToggleConnection(QString *error)
+{
+    AppState &s = m_frm->state();
+    FtpClient *client = m_session->client();
+    if (client->isConnected()) {
+        client->disconnectFromHost();
+        s.FtpConnected = false;
+        return true;
+    }
+    if (!m_session->connectClient(error))
+        return false;
+    // A 421 from before this connection asks for nothing now.
+    m_session->ReconnectRequested = false;
+    Tim->start();
+    s.FtpConnected = true;
+    return true;
+}
+
+bool Tftpfrm::FtpEnterDirectory(const QString &dir, QString *error)
+{
+    return m_session->FtpEnterDirectory(dir, error);
 }

@@ -1,0 +1,143 @@
+// The operations that change sip.conf, on any file: each touches only the
+// lines of the number it names, and the file reads back as the operation says.
+#include "FuzzChecks.h"
+
+#include "app/TextFile.h"
+#include "peers/ParsedBase.h"
+#include "peers/PeerBase.h"
+#include "peers/PeerEdits.h"
+#include "peers/SipRules.h"
+
+#include <QHash>
+
+namespace FuzzChecks {
+
+namespace {
+
+using namespace PeerBase;
+
+// The edits stay in order and inside the file; every line an edit replaces
+// lies in one of the sections given, and an insertion sits inside one of them
+// or right after its last line; no written line holds a line end. Every line
+// outside the edits comes back.
+QString checkEdits(const ParsedBase &base, const LineEdits &edits, const QList<qsizetype> &sections)
+{
+    auto within = [&](qsizetype line, bool insertion) {
+        for (const qsizetype s : sections) {
+            const Section &section = base.sections()[s];
+            if (line >= section.header && (insertion ? line <= section.end : line < section.end))
+                return true;
+        }
+        return false;
+    };
+    qsizetype next = 0;
+    for (const LineEdit &edit : edits) {
+        FUZZ_EXPECT(edit.first >= next && edit.count >= 0 && edit.first + edit.count <= base.lineCount(),
+                    "edits out of order or outside the file");
+        FUZZ_EXPECT(edit.count > 0 || within(edit.first, true), "an insertion outside the number's sections");
+        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
+            FUZZ_EXPECT(within(i, false), "an edit outside the number's sections");
+        for (const QByteArray &line : edit.lines)
+            FUZZ_EXPECT(!line.contains('\r') && !line.contains('\n'), "an edit writes a line end inside a line");
+        next = edit.first + edit.count;
+    }
+
+    const QList<QByteArray> out = base.renderLines(edits);
+    qsizetype at = 0;
+    next = 0;
+    auto untouchedUpTo = [&](qsizetype end) {
+        for (; next < end; ++next, ++at) {
+            if (at >= out.size() || out[at] != base.line(next))
+                return false;
+        }
+        return true;
+    };
+    for (const LineEdit &edit : edits) {
+        FUZZ_EXPECT(untouchedUpTo(edit.first), "a line outside the edits changed");
+        FUZZ_EXPECT(out.mid(at, edit.lines.size()) == edit.lines, "an edit's lines were not written as given");
+        at += edit.lines.size();
+        next = edit.first + edit.count;
+    }
+    FUZZ_EXPECT(untouchedUpTo(base.lineCount()) && at == out.size(), "a line after the edits changed");
+    FUZZ_EXPECT(base.render(edits) == TextFile::joinCrLf(out), "the written bytes are not the edited lines");
+    return {};
+}
+
+QList<QByteArray> without(QList<QByteArray> numbers, const QByteArray &number)
+{
+    numbers.removeAll(number);
+    return numbers;
+}
+
+} // namespace
+
+// The input is a file, optionally followed by a NUL and a text that serves as
+// the new context, an added line and the new number's context.
+QString sipOperations(const QByteArray &data)
+{
+    const qsizetype cut = data.indexOf('\0');
+    const ParsedBase base(cut < 0 ? data : data.left(cut));
+    const QByteArray text = cut < 0 ? QByteArray("office") : data.mid(cut + 1);
+    const QList<QByteArray> numbers = base.numbers();
+    QString broken;
+
+    if (!numbers.isEmpty()) {
+        const QByteArray number = numbers[qHash(data) % size_t(numbers.size())];
+
+        const ContextChange change = ChangePeerContext(base, number, text);
+        if (!(broken = checkEdits(base, change.edits, base.sectionsNamed(number))).isEmpty())
+            return QStringLiteral("context change: ") + broken;
+        FUZZ_EXPECT((change.outcome == ContextOutcome::Changed) == !change.edits.isEmpty(),
+                    "context change: edits that do not match the outcome");
+        FUZZ_EXPECT(ParsedBase(base.render(change.edits)).numbers() == numbers,
+                    "context change: the number list changed");
+
+        const QList<qsizetype> own = peerSections(base, number);
+        const LineEdits deletion = DeletePeer(base, number);
+        if (!(broken = checkEdits(base, deletion, own)).isEmpty())
+            return QStringLiteral("deletion: ") + broken;
+        FUZZ_EXPECT(ParsedBase(base.render(deletion)).numbers() == without(numbers, number),
+                    "deletion: the number list lost other numbers or kept this one");
+
+        // The number's text as shown, unchanged, then with its first shown line
+        // dropped and a line added at the end: the file then shows just that.
+        const QList<QByteArray> shown = collectPeer(base, number).peerText;
+        const SectionChange same = ReplacePeerSection(base, number, shown);
+        FUZZ_EXPECT(same.edits.isEmpty(), "section replace: the unchanged text changes the file");
+        QList<QByteArray> edited = shown;
+        if (edited.size() > 1 && !edited[1].startsWith('['))
+            edited.removeAt(1);
+        const bool plain = !text.isEmpty() && !SipRules::isCommentLine(text) && !text.startsWith('[')
+            && !holdsLineBreak(text);
+        edited.append(plain ? text : QByteArray("fuzz=1"));
+        const SectionChange replaced = ReplacePeerSection(base, number, edited);
+        if (!(broken = checkEdits(base, replaced.edits, own)).isEmpty())
+            return QStringLiteral("section replace: ") + broken;
+        FUZZ_EXPECT(replaced.outcome == SectionOutcome::Changed, "section replace: a changed text was not applied");
+        const ParsedBase after(base.render(replaced.edits));
+        FUZZ_EXPECT(after.numbers() == numbers, "section replace: the number list changed");
+        FUZZ_EXPECT(collectPeer(after, number).peerText == edited, "section replace: the file does not show the text");
+    }
+
+    NewPeer peer;
+    peer.number = QByteArray::number(numbers.size() + 7000);
+    peer.user = peer.number;
+    peer.secret = "secret";
+    peer.context = text;
+    peer.codec = "alaw";
+    peer.host = "dynamic";
+    const PeerAppend append = AppendPeer(base, peer);
+    if (append.problem == NewPeerProblem::None) {
+        FUZZ_EXPECT(append.edits.size() == 1 && append.edits[0].first == base.lineCount() && append.edits[0].count == 0,
+                    "new number: not added after the last line");
+        FUZZ_EXPECT(ParsedBase(base.render(append.edits)).numbers() == numbers + QList<QByteArray>{peer.number},
+                    "new number: the number list is not the old one and the new number");
+    } else {
+        FUZZ_EXPECT(append.edits.isEmpty(), "new number: refused, but with edits");
+        FUZZ_EXPECT(append.problem != NewPeerProblem::Duplicate || numbers.contains(peer.number),
+                    "new number: refused as a duplicate of a number the list does not have");
+    }
+    return {};
+}
+
+} // namespace FuzzChecks

@@ -1,0 +1,7 @@
+pa55word-typed
+office
+alaw
+dynamic
+yes
+no
+yes

@@ -1,0 +1,101 @@
+#include "ftp/FtpSession.h"
+
+#include "app/AppState.h"
+
+FtpSession::FtpSession(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{ }
+
+bool FtpSession::connectClient(QString *error)
+{
+    bool isNumber = false;
+    const uint port = m_state.FtpPort.trimmed().toUInt(&isNumber);
+    if (!isNumber || port == 0 || port > 65535) {
+        *error = QStringLiteral("\"%1\" не является номером порта").arg(m_state.FtpPort);
+        return false;
+    }
+    m_client.setLogin(m_state.FtpHost.trimmed(), quint16(port), FtpUser, FtpPassword);
+    if (m_client.connectToHost())
+        return true;
+    *error = m_client.errorString();
+    return false;
+}
+
+bool FtpSession::ensureConnected(QString *error)
+{
+    // A connection that has just broken may refuse the first new attempt.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_client.isConnected() || m_client.connectToHost())
+            return true;
+    }
+    *error = m_client.errorString();
+    return false;
+}
+
+bool FtpSession::FtpEnterDirectory(const QString &dir, QString *error)
+{
+    QList<QByteArray> lines;
+    QList<FtpEntry> entries;
+    if (!m_client.changeDirectory(dir) || !m_client.setTransferType(FtpClient::TransferType::Ascii)
+        || !m_client.list(&lines, &entries)) {
+        *error = m_client.errorString();
+        return false;
+    }
+    RemoteListing = entries;
+    return true;
+}
+
+bool FtpSession::FtpFileListed(const QString &name) const
+{
+    const QByteArray wanted = name.toUtf8();
+    for (const FtpEntry &e : RemoteListing) {
+        if (!e.isDirectory && e.name == wanted)
+            return true;
+    }
+    return false;
+}
+
+FtpSession::Fetch FtpSession::FtpDownload(const QString &name, QString *error)
+{
+    if (!ensureConnected(error))
+        return Fetch::Failed;
+    if (!FtpFileListed(name))
+        return Fetch::NotListed;
+    if (onStatus)
+        onStatus(QStringLiteral("Загрузка..."));
+    if (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.retrieve(name, name)) {
+        *error = m_client.errorString();
+        return Fetch::Failed;
+    }
+    if (!m_state.FetchedWorkingCopies.contains(name))
+        m_state.FetchedWorkingCopies.append(name);
+    m_state.UnsentWorkingCopies.removeAll(name);
+    return Fetch::Fetched;
+}
+
+bool FtpSession::FtpUpload(const QString &name, const QString &remoteName, QString *error)
+{
+    const QString remote = remoteName.isEmpty() ? name : remoteName;
+    const bool workingCopy = remote == name;
+    const bool sent = FtpStoreCopy(name, remote, error);
+    if (!sent) {
+        if (workingCopy && !m_state.UnsentWorkingCopies.contains(name))
+            m_state.UnsentWorkingCopies.append(name);
+        return false;
+    }
+    if (workingCopy)
+        m_state.UnsentWorkingCopies.removeAll(name);
+    return true;
+}
+
+bool FtpSession::FtpStoreCopy(const QString &name, const QString &remoteName, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+    if (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.store(name, remoteName)) {
+        *error = m_client.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ftp/FtpClient.h"
+#include "ftp/FtpListing.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+struct AppState;
+
+// The program's one FTP session: the control connection kept for the whole
+// run, the login, the server's directory and its listing, and the transfers
+// between the files on the server and their local working copies (same names,
+// in the working directory). Failures come back as false with the message;
+// telling the user is the window layer's part.
+class FtpSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FtpSession(AppState &state, QObject *parent = nullptr);
+
+    FtpClient *client() { return &m_client; }
+
+    QString FtpUser;
+    // Kept in memory only, for reconnections: never written, logged or shown.
+    QString FtpPassword;
+    QList<FtpEntry> RemoteListing;
+    // The server announced that it closes the connection (421).
+    bool ReconnectRequested = false;
+    // Texts for the login dialog's status line ("Загрузка...").
+    std::function<void(const QString &)> onStatus;
+
+    // Gives the client FtpHost, FtpPort, FtpUser and FtpPassword and connects.
+    bool connectClient(QString *error);
+    // Connected, or connected again with what the client holds (two tries).
+    bool ensureConnected(QString *error);
+    // Changes to dir, switches to ASCII and takes the listing.
+    bool FtpEnterDirectory(const QString &dir, QString *error);
+    // True when the last listing has a file of exactly that name.
+    bool FtpFileListed(const QString &name) const;
+
+    enum class Fetch { Fetched, NotListed, Failed };
+    // Fetches the remote file into the working copy of the same name; the old
+    // copy is replaced only when the whole file has arrived.
+    Fetch FtpDownload(const QString &name, QString *error);
+    // Stores the local file under remoteName in the current remote directory.
+    // The working copy is marked unsent until an upload of it succeeds.
+    bool FtpUpload(const QString &name, const QString &remoteName, QString *error);
+    // Stores a copy of the local file (a backup) without touching the marks
+    // of the working copies.
+    bool FtpStoreCopy(const QString &name, const QString &remoteName, QString *error);
+
+private:
+    AppState &m_state;
+    FtpClient m_client;
+};

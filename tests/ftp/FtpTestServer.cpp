@@ -1,0 +1,195 @@
+#include "FtpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+// A port on 127.0.0.1 that was free a moment ago.
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+} // namespace
+
+void FtpTestServer::addServerColumn()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("pyftpdlib") << Kind::Pyftpdlib;
+    QTest::newRow("vsftpd") << Kind::Vsftpd;
+}
+
+FtpTestServer::FtpTestServer(Kind kind, const FtpServerOptions &options)
+    : m_kind(kind)
+    , m_options(options)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("home"));
+    QFile::setPermissions(home(), QFileDevice::Permissions(0x7777));
+    // Each server in a process group of its own, so that stopping it also
+    // ends the processes it forked for its sessions.
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+}
+
+FtpTestServer::~FtpTestServer()
+{
+    stop();
+}
+
+QString FtpTestServer::user() const
+{
+    return m_kind == Kind::Pyftpdlib ? QStringLiteral("admin") : QStringLiteral("anonymous");
+}
+
+QString FtpTestServer::password() const
+{
+    return m_kind == Kind::Pyftpdlib ? QStringLiteral("s3cret") : QStringLiteral("admin@example.org");
+}
+
+QString FtpTestServer::wrongPassword() const
+{
+    return m_kind == Kind::Pyftpdlib ? QStringLiteral("wrong") : QStringLiteral("banned@example.org");
+}
+
+bool FtpTestServer::start(QString *error)
+{
+    return m_kind == Kind::Pyftpdlib ? startPyftpdlib(error) : startVsftpd(error);
+}
+
+bool FtpTestServer::startPyftpdlib(QString *error)
+{
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
+    QStringList arguments = { QStringLiteral(VESTARO_FTP_TEST_SERVER), QStringLiteral("--root"), home(),
+        QStringLiteral("--perm"), m_options.perm, QStringLiteral("--idle"), QString::number(m_options.idleSeconds),
+        QStringLiteral("--active"), m_options.active };
+    if (m_options.clnt)
+        arguments << QStringLiteral("--clnt");
+    m_process.start(python, arguments);
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("python3 did not start: ") + m_process.errorString();
+        return false;
+    }
+    // The server prints the port it took once it listens.
+    while (m_process.state() == QProcess::Running && !m_process.canReadLine())
+        m_process.waitForReadyRead(200);
+    const QByteArray line = m_process.readLine().trimmed();
+    if (!line.startsWith("PORT ")) {
+        m_process.waitForFinished(2000);
+        *error = QStringLiteral("pyftpdlib did not start (is python3-pyftpdlib installed?): ")
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
+        stop();
+        return false;
+    }
+    m_port = quint16(line.mid(5).toUInt());
+    return true;
+}
+
+bool FtpTestServer::startVsftpd(QString *error)
+{
+    const QString binary = QStringLiteral(VESTARO_VSFTPD);
+    if (!QFileInfo(binary).isExecutable()) {
+        *error = binary + QStringLiteral(" is missing: run scripts/fetch-vsftpd.sh (./test does)");
+        return false;
+    }
+    const QString emptyDir = m_dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(emptyDir);
+    writeFile(m_dir.filePath(QStringLiteral("banned")), wrongPassword().toUtf8() + "\n");
+    // The port is chosen here; another process may take it first, so a few tries.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = freePort();
+        const QByteArray config = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                                  "listen_port="
+            + QByteArray::number(m_port)
+            + "\n"
+              "background=NO\nrun_as_launching_user=YES\n"
+              "secure_chroot_dir="
+            + emptyDir.toUtf8()
+            + "\n"
+              "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
+              "anon_root="
+            + home().toUtf8()
+            + "\n"
+              "write_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+              "anon_other_write_enable=YES\nanon_world_readable_only=NO\nanon_umask=022\n"
+              "deny_email_enable=YES\nbanned_email_file="
+            + m_dir.filePath(QStringLiteral("banned")).toUtf8()
+            + "\n"
+              "idle_session_timeout="
+            + QByteArray::number(m_options.idleSeconds)
+            + "\n"
+              "seccomp_sandbox=NO\nconnect_from_port_20=NO\nport_enable=YES\npasv_enable=YES\n"
+              "pasv_address=127.0.0.1\nxferlog_enable=NO\nsyslog_enable=NO\n"
+              "vsftpd_log_file="
+            + m_dir.filePath(QStringLiteral("vsftpd.log")).toUtf8() + "\n";
+        const QString configPath = m_dir.filePath(QStringLiteral("vsftpd.conf"));
+        writeFile(configPath, config);
+        m_process.start(binary, { configPath });
+        if (!m_process.waitForStarted(10000)) {
+            *error = QStringLiteral("vsftpd did not start: ") + m_process.errorString();
+            return false;
+        }
+        if (waitListening())
+            return true;
+        *error = QStringLiteral("vsftpd did not listen: ") + QString::fromLocal8Bit(m_process.readAllStandardOutput())
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
+        stop();
+    }
+    return false;
+}
+
+bool FtpTestServer::waitListening() const
+{
+    for (int i = 0; i < 50 && m_process.state() == QProcess::Running; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void FtpTestServer::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_process.processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    m_process.waitForFinished(5000);
+}
+
+void FtpTestServer::putFile(const QString &name, const QByteArray &bytes) const
+{
+    writeFile(QDir(home()).filePath(name), bytes);
+}
+
+QByteArray FtpTestServer::file(const QString &name) const
+{
+    QFile f(QDir(home()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool FtpTestServer::exists(const QString &name) const
+{
+    return QFileInfo::exists(QDir(home()).filePath(name));
+}
