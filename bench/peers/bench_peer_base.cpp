@@ -99,6 +99,27 @@ qint64 peakKb()
     return usage.ru_maxrss;
 }
 
+// The resident high-water mark since the last resetPeak (VmHWM), in KB.
+qint64 peakSinceResetKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Starts the high-water mark again from what is resident now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 // The file as it stands before any run: written an hour ago, so that the kept
 // base may be trusted once read.
 void restore(const QString &path, const QByteArray &bytes)
@@ -148,14 +169,20 @@ int measure(const QString &dir, int runs)
         return 1;
     PeersTab *tab = frm.peersTab;
     const QByteArray last = frm.state().NumberList.last();
-    auto report = [&out](const QString &name, double ms) { out << name << '\t' << ms << Qt::endl; };
+    // Each operation's time, and the highest resident memory while it ran.
+    auto report = [&out](const QString &name, double ms) {
+        out << name << '\t' << ms << Qt::endl;
+        out << "peak\t" << name << '\t' << peakSinceResetKb() << Qt::endl;
+    };
 
+    resetPeak();
     report(QStringLiteral("read"), bestOf(runs, [&] {
                return millis([&] {
                    QByteArray data;
                    TextFile::readAll(sip, &data);
                });
            }));
+    resetPeak();
     report(QStringLiteral("floor"), bestOf(runs, [&] {
                return millis([&] {
                    QByteArray data;
@@ -165,25 +192,31 @@ int measure(const QString &dir, int runs)
            }));
     restore(sip, bytes);
 
+    resetPeak();
     report(QStringLiteral("LoadNumberList"), bestOf(runs, [&] {
                PeerFiles::cache().clear();
                return millis([&] { tab->LoadNumberList(); });
            }));
+    resetPeak();
     report(QStringLiteral("ShowPeer first"), bestOf(runs, [&] {
                PeerFiles::cache().clear();
                tab->LoadNumberList();
                return millis([&] { tab->ShowPeer(last); });
            }));
     const int reads = PeerFiles::cache().diskReads();
+    resetPeak();
     report(QStringLiteral("ShowPeer again"), bestOf(std::max(runs, 25), [&] {
                return millis([&] { tab->ShowPeer(last); });
            }));
     if (PeerFiles::cache().diskReads() != reads)
         out << "message ShowPeer read the file again" << Qt::endl;
+    resetPeak();
     report(QStringLiteral("FindNumber"), bestOf(runs, [&] {
                return millis([&] { tab->FindNumber(QString::fromLatin1(last)); });
            }));
+    resetPeak();
     report(QStringLiteral("Export"), bestOf(runs, [&] { return millis([&] { tab->ToolButton25Click(); }); }));
+    resetPeak();
     report(QStringLiteral("FilterByContext"), bestOf(runs, [&] {
                const double ms = millis([&] { tab->FilterByContext("sales"); });
                tab->showNumbers(frm.state().NumberList);
@@ -194,12 +227,14 @@ int measure(const QString &dir, int runs)
         restore(sip, bytes);
         frm.LoadDataFiles(); // as the user had it loaded before starting the run
     };
+    resetPeak();
     report(QStringLiteral("CheckBase"), bestOf(runs, [&] {
                fromOriginal();
                const double ms = millis([&] { frm.frm_check->CheckBase(); });
                frm.frm_check->FormClose();
                return ms;
            }));
+    resetPeak();
     report(QStringLiteral("SwitchContextByList"), bestOf(runs, [&] {
                fromOriginal();
                frm.frmMassEdit->prepare({QStringLiteral("night")}, {"night"});
@@ -214,6 +249,8 @@ struct Figures {
     qint64 baselineKb = 0;
     qint64 peakKb = 0;
     qint64 fileBytes = 0;
+    QString peakOperation; // the operation that reached the highest memory
+    qint64 operationPeakKb = 0;
 };
 
 bool parse(const QByteArray &output, Figures *f)
@@ -222,7 +259,12 @@ bool parse(const QByteArray &output, Figures *f)
         const QList<QByteArray> parts = line.split('\t');
         if (line.startsWith("message "))
             std::printf("  (%s)\n", line.constData() + 8);
-        else if (parts.size() == 4 && parts[0] == "memory") {
+        else if (parts.size() == 3 && parts[0] == "peak") {
+            if (parts[2].toLongLong() > f->operationPeakKb) {
+                f->operationPeakKb = parts[2].toLongLong();
+                f->peakOperation = QString::fromUtf8(parts[1]);
+            }
+        } else if (parts.size() == 4 && parts[0] == "memory") {
             f->baselineKb = parts[1].toLongLong();
             f->peakKb = parts[2].toLongLong();
             f->fileBytes = parts[3].toLongLong();
@@ -302,6 +344,9 @@ int main(int argc, char *argv[])
                                            .arg(mb, 0, 'f', 1)
                                            .arg(mb * 1024 * 1024 / double(f.fileBytes), 0, 'f', 1)));
     }
+    std::printf("\n%-22s", "highest in");
+    for (const int size : kSizes)
+        std::printf("%26s", qPrintable(figures[size].peakOperation));
     std::printf("\n\nGoals at 100 000 numbers:\n");
     bool met = true;
     auto goal = [&met](bool ok, const QString &text) {
