@@ -160,18 +160,20 @@ bool PeersTab::applyEditedText()
     return true;
 }
 
-bool PeersTab::settleUnappliedEdit()
+bool PeersTab::settleUnappliedEdit(bool canCancel)
 {
     if (!Memo1->document()->isModified() || m_editorNumber.isEmpty())
         return true;
+    QStringList buttons{QStringLiteral("Применить"), QStringLiteral("Не применять")};
+    if (canCancel)
+        buttons << QStringLiteral("Отмена");
+    // Without Отмена, Escape keeps the text: it applies.
     const int answer = MessageBox::ask(m_frm,
                                        QStringLiteral("Текст номера ") + QString::fromLatin1(m_editorNumber)
                                            + QStringLiteral(" изменен. Применить изменения?"),
-                                       {QStringLiteral("Применить"), QStringLiteral("Не применять"),
-                                        QStringLiteral("Отмена")},
-                                       2);
+                                       buttons, canCancel ? 2 : 0);
     if (answer == 0)
-        return applyEditedText();
+        return applyEditedText() || !canCancel;
     if (answer == 1) {
         // The text stays until whatever replaces it does; it is no longer asked about.
         const QSignalBlocker blocker(Memo1->document());

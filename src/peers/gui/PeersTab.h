@@ -60,7 +60,9 @@ public:
     // Before something replaces the editor's text: when it has unapplied
     // changes, asks whether to apply them. False when the user chose to stay
     // (or applying failed); the text and the selection are then kept.
-    bool settleUnappliedEdit();
+    // Asks about an unapplied edit of Memo1; false when the user chose
+    // Отмена. Without canCancel only Применить and Не применять are offered.
+    bool settleUnappliedEdit(bool canCancel = true);
 
     // Deleting a number (PeerDeletion.cpp).
     void ToolButton3Click();
