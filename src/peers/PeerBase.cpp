@@ -16,6 +16,11 @@ bool readBase(const QString &path, ParsedBase *base, QString *error)
     return true;
 }
 
+bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
+{
+    return TextFile::writeAll(path, base.render(edits), error);
+}
+
 QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number)
 {
     QList<qsizetype> out;

@@ -6,11 +6,21 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Reading sip.conf: the numbers it holds and the section of one number.
 namespace PeerBase {
 
 // Reads and parses the whole file; on failure returns false with the reason in *error.
 bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
+// Writes the base with the edits applied (every line followed by CR LF)
+// through the text layer; on failure returns false with the reason in *error.
+bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error = nullptr);
+
+// Whole-base operations report how far they got: progress(done) every
+// kProgressStep items and once at the end.
+using Progress = std::function<void(qsizetype done)>;
+constexpr qsizetype kProgressStep = 2048;
 
 struct PeerSections {
     // "[number]" and then the section's lines that are neither blank nor

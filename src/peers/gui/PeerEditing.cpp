@@ -45,9 +45,10 @@ void PeersTab::Button1Click()
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    if (!loaded)
         return;
+    const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
     if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
         return;
@@ -121,10 +122,11 @@ void PeersTab::Button3Click()
 bool PeersTab::applyEditedText()
 {
     AppState &s = state();
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    if (!loaded)
         return false;
-    const DisplayText::Encoding encoding = DisplayText::detect(base.data());
+    const PeerBase::ParsedBase &base = loaded->base;
+    const DisplayText::Encoding encoding = loaded->encoding;
     QByteArray typed;
     if (!PeerFiles::encodeTyped(m_frm, Memo1->toPlainText(), encoding, s.SipFileName, &typed))
         return false;
