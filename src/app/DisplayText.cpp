@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QUtf8StringView>
 
 namespace DisplayText {
 
@@ -33,10 +34,9 @@ const QHash<char16_t, char> &cp1251Reverse()
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
+    // Checked in place: decoding a large file only to look at the error flag
+    // would cost twice its size in memory.
+    return QUtf8StringView(bytes).isValidUtf8();
 }
 
 Encoding detect(const QByteArray &wholeFile)

@@ -24,6 +24,11 @@ void setReadHook(ReadHook hook)
     readHook() = std::move(hook);
 }
 
+bool hasReadHook()
+{
+    return bool(readHook());
+}
+
 QString reasonFor(int errorNumber, bool writing)
 {
     switch (errorNumber) {

@@ -65,5 +65,6 @@ QString withReason(const QString &text, const QString &reason);
 // Test seam: when set, readAll asks the hook instead of the file system.
 using ReadHook = std::function<bool(const QString &path, QByteArray *data, QString *error)>;
 void setReadHook(ReadHook hook);
+bool hasReadHook();
 
 } // namespace TextFile

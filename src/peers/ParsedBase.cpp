@@ -2,6 +2,7 @@
 
 #include "peers/SipRules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace PeerBase {
@@ -11,11 +12,14 @@ ParsedBase::ParsedBase(QByteArray data)
 {
     const char *const begin = m_data.constData();
     const qsizetype size = m_data.size();
-    m_lines.reserve(size / 24 + 1);
+    // One span per line: counting the line feeds first saves growing the list
+    // (and copying it) a dozen times on a large file.
+    m_starts.clear();
+    m_starts.reserve(std::count(begin, begin + size, '\n') + 2);
 
     auto addLine = [this, begin](qsizetype start, qsizetype length) {
-        const qsizetype index = m_lines.size();
-        m_lines.append({start, length});
+        const qsizetype index = m_starts.size();
+        m_starts.append(start);
         if (length == 0 || begin[start] != '[')
             return;
         if (!m_sections.isEmpty())
@@ -59,8 +63,9 @@ ParsedBase::ParsedBase(QByteArray data)
         }
         pos = lf + 1;
     }
+    m_starts.append(size);
     if (!m_sections.isEmpty())
-        m_sections.last().end = m_lines.size();
+        m_sections.last().end = lineCount();
 }
 
 ParsedBase ParsedBase::fromLines(const QList<QByteArray> &lines)
@@ -71,29 +76,43 @@ ParsedBase ParsedBase::fromLines(const QList<QByteArray> &lines)
 QList<QByteArray> ParsedBase::lines() const
 {
     QList<QByteArray> out;
-    out.reserve(m_lines.size());
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
+    out.reserve(lineCount());
+    for (qsizetype i = 0; i < lineCount(); ++i)
         out.append(line(i).toByteArray());
     return out;
 }
 
-void ParsedBase::buildNameIndex() const
+namespace {
+size_t nameHash(QByteArrayView name)
+{
+    return qHash(name, 0);
+}
+} // namespace
+
+void ParsedBase::indexNames() const
 {
     if (m_nameIndexBuilt)
         return;
     m_nameIndexBuilt = true;
-    m_firstByName.reserve(m_sections.size());
+    // Open addressing over the section indexes: the names themselves stay in
+    // the sections, so a base derived from this one can share the table.
+    qsizetype size = 16;
+    while (size < 2 * m_sections.size())
+        size *= 2;
+    m_nameTable = QList<qint32>(size, -1);
+    const size_t mask = size_t(size - 1);
     for (qsizetype i = m_sections.size() - 1; i >= 0; --i) {
         Section &section = m_sections[i];
+        section.nextSameName = -1;
         if (section.name.isEmpty())
             continue;
-        const auto it = m_firstByName.find(section.name);
-        if (it == m_firstByName.end()) {
-            section.nextSameName = -1;
-            m_firstByName.insert(section.name, i);
-        } else {
-            section.nextSameName = it.value();
-            it.value() = i;
+        for (size_t slot = nameHash(section.name) & mask;; slot = (slot + 1) & mask) {
+            qint32 &entry = m_nameTable[qsizetype(slot)];
+            if (entry < 0 || m_sections[entry].name == section.name) {
+                section.nextSameName = entry;
+                entry = qint32(i);
+                break;
+            }
         }
     }
 }
@@ -102,8 +121,13 @@ qsizetype ParsedBase::firstSectionNamed(QByteArrayView name) const
 {
     if (name.isEmpty())
         return -1;
-    buildNameIndex();
-    return m_firstByName.value(name, -1);
+    indexNames();
+    const size_t mask = size_t(m_nameTable.size() - 1);
+    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
+        const qint32 entry = m_nameTable[qsizetype(slot)];
+        if (entry < 0 || m_sections[entry].name == name)
+            return entry;
+    }
 }
 
 QList<qsizetype> ParsedBase::sectionsNamed(QByteArrayView name) const
@@ -127,12 +151,15 @@ QList<QByteArray> ParsedBase::numbers() const
 
 QByteArray ParsedBase::render(const LineEdits &edits) const
 {
-    qsizetype total = 2 * m_lines.size();
-    for (const Span &span : m_lines)
-        total += span.length;
+    qsizetype total = m_data.size();
+    if (!m_crLfThroughout) {
+        total = 2 * lineCount();
+        for (qsizetype i = 0; i < lineCount(); ++i)
+            total += line(i).size();
+    }
     for (const LineEdit &edit : edits) {
         for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
-            total -= m_lines[i].length + 2;
+            total -= line(i).size() + 2;
         for (const QByteArray &l : edit.lines)
             total += l.size() + 2;
     }
@@ -144,19 +171,28 @@ QByteArray ParsedBase::render(const LineEdits &edits) const
         *to++ = '\r';
         *to++ = '\n';
     };
-    auto copyLines = [this, &put](qsizetype from, qsizetype until) {
-        for (qsizetype i = from; i < until; ++i)
-            put(m_data.constData() + m_lines[i].start, m_lines[i].length);
+    auto copyLines = [this, &put, &to](qsizetype from, qsizetype until) {
+        if (m_crLfThroughout) {
+            // Already as they are to be written: one copy for the whole run.
+            const qsizetype length = m_starts[until] - m_starts[from];
+            std::memcpy(to, m_data.constData() + m_starts[from], size_t(length));
+            to += length;
+            return;
+        }
+        for (qsizetype i = from; i < until; ++i) {
+            const QByteArrayView l = line(i);
+            put(l.data(), l.size());
+        }
     };
     qsizetype next = 0;
     for (const LineEdit &edit : edits) {
-        Q_ASSERT(edit.first >= next && edit.first + edit.count <= m_lines.size());
+        Q_ASSERT(edit.first >= next && edit.first + edit.count <= lineCount());
         copyLines(next, edit.first);
         for (const QByteArray &l : edit.lines)
             put(l.constData(), l.size());
         next = edit.first + edit.count;
     }
-    copyLines(next, m_lines.size());
+    copyLines(next, lineCount());
     Q_ASSERT(to == out.constData() + out.size());
     return out;
 }
@@ -164,7 +200,7 @@ QByteArray ParsedBase::render(const LineEdits &edits) const
 QList<QByteArray> ParsedBase::renderLines(const LineEdits &edits) const
 {
     QList<QByteArray> out;
-    out.reserve(m_lines.size());
+    out.reserve(lineCount());
     qsizetype next = 0;
     for (const LineEdit &edit : edits) {
         for (qsizetype i = next; i < edit.first; ++i)
@@ -172,8 +208,54 @@ QList<QByteArray> ParsedBase::renderLines(const LineEdits &edits) const
         out.append(edit.lines);
         next = edit.first + edit.count;
     }
-    for (qsizetype i = next; i < m_lines.size(); ++i)
+    for (qsizetype i = next; i < lineCount(); ++i)
         out.append(line(i).toByteArray());
+    return out;
+}
+
+} // namespace PeerBase
+
+namespace PeerBase {
+
+ParsedBase ParsedBase::afterEdits(const LineEdits &edits, QByteArray rendered) const
+{
+    // Only lines replaced one for one, none of them a header before or after:
+    // the lines and sections stay where they were, only their bytes move.
+    for (const LineEdit &edit : edits) {
+        if (edit.count != 1 || edit.lines.size() != 1 || line(edit.first).startsWith('[')
+            || edit.lines.first().startsWith('[') || edit.lines.first().contains('\n')
+            || edit.lines.first().contains('\r'))
+            return ParsedBase(std::move(rendered));
+    }
+    ParsedBase out;
+    out.m_data = std::move(rendered);
+    out.m_starts.resize(m_starts.size());
+    qsizetype pos = 0;
+    qsizetype next = 0; // the next edit
+    for (qsizetype i = 0; i < lineCount(); ++i) {
+        out.m_starts[i] = pos;
+        if (next < edits.size() && edits[next].first == i)
+            pos += edits[next++].lines.first().size() + 2;
+        else
+            pos += line(i).size() + 2;
+    }
+    out.m_starts[lineCount()] = pos;
+    Q_ASSERT(pos == out.m_data.size());
+    if (pos != out.m_data.size())
+        return ParsedBase(std::move(out.m_data));
+
+    out.m_sections = m_sections;
+    const char *oldData = m_data.constData();
+    const char *newData = out.m_data.constData();
+    for (Section &section : out.m_sections) {
+        if (!section.name.isEmpty()) {
+            const qsizetype offset = section.name.data() - (oldData + m_starts[section.header]);
+            section.name = QByteArrayView(newData + out.m_starts[section.header] + offset, section.name.size());
+        }
+    }
+    out.m_nameTable = m_nameTable;
+    out.m_nameIndexBuilt = m_nameIndexBuilt;
+    out.m_crLfThroughout = true;
     return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 
 namespace PeerBase {
@@ -46,11 +45,21 @@ public:
     static ParsedBase fromLines(const QList<QByteArray> &lines);
 
     const QByteArray &data() const { return m_data; }
-    qsizetype lineCount() const { return m_lines.size(); }
+    qsizetype lineCount() const { return m_starts.size() - 1; }
     QByteArrayView line(qsizetype i) const
     {
-        const Span &s = m_lines[i];
-        return QByteArrayView(m_data.constData() + s.start, s.length);
+        // A line runs to the next line's start, less its line end (LF, CR LF or CR).
+        const char *d = m_data.constData();
+        const qsizetype start = m_starts[i];
+        qsizetype end = m_starts[i + 1];
+        if (end > start && d[end - 1] == '\n') {
+            --end;
+            if (end > start && d[end - 1] == '\r')
+                --end;
+        } else if (end > start && d[end - 1] == '\r') {
+            --end;
+        }
+        return QByteArrayView(d + start, end - start);
     }
     QList<QByteArray> lines() const;
 
@@ -63,27 +72,29 @@ public:
 
     // Every number header's name, in file order, duplicates kept.
     QList<QByteArray> numbers() const;
+    // Builds the index of section names now rather than at the first lookup.
+    void indexNames() const;
     // True when writing the lines back unchanged would give the same bytes
     // (every line, the last one too, ends with CR LF).
     bool isCrLfThroughout() const { return m_crLfThroughout; }
 
     // The file's bytes after the edits, every line followed by CR LF.
     QByteArray render(const LineEdits &edits = {}) const;
+    // The base the file holds once render(edits) is written: rendered is that
+    // text. Where the edits replace lines one for one and leave the headers
+    // alone, the index is carried over instead of parsing the text again.
+    ParsedBase afterEdits(const LineEdits &edits, QByteArray rendered) const;
     // The lines after the edits (for callers that go on working on the result).
     QList<QByteArray> renderLines(const LineEdits &edits) const;
 
 private:
-    struct Span {
-        qsizetype start;
-        qsizetype length;
-    };
-    void buildNameIndex() const;
 
     QByteArray m_data;
-    QList<Span> m_lines;
+    // Where each line starts, then the end of the data: 8 bytes a line.
+    QList<qsizetype> m_starts{0};
     // mutable: the name index is built on first use (a listing never needs it).
     mutable QList<Section> m_sections;
-    mutable QHash<QByteArrayView, qsizetype> m_firstByName;
+    mutable QList<qint32> m_nameTable; // section index by name hash, -1 where empty
     mutable bool m_nameIndexBuilt = false;
     bool m_crLfThroughout = true;
 };

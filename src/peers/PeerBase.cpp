@@ -45,6 +45,11 @@ bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> 
     return scanNumbers(path, &scanner, error);
 }
 
+bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
+{
+    return TextFile::writeAll(path, base.render(edits), error);
+}
+
 QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number)
 {
     QList<qsizetype> out;

@@ -13,6 +13,14 @@ namespace PeerBase {
 
 // Reads and parses the whole file; on failure returns false with the reason in *error.
 bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
+// Writes the base with the edits applied (every line followed by CR LF)
+// through the text layer; on failure returns false with the reason in *error.
+bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error = nullptr);
+
+// Whole-base operations report how far they got: progress(done) every
+// kProgressStep items and once at the end.
+using Progress = std::function<void(qsizetype done)>;
+constexpr qsizetype kProgressStep = 2048;
 
 // Every number of the file, as ParsedBase::numbers() lists them, read in
 // pieces (the fast way to list a large base).

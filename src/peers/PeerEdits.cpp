@@ -8,13 +8,8 @@ using namespace SipRules;
 
 namespace PeerBase {
 
-ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
+qsizetype firstContextLine(const ParsedBase &base, QByteArrayView number)
 {
-    if (base.lineCount() == 0)
-        return {ContextOutcome::EmptyFile, {}};
-    if (holdsLineBreak(context))
-        return {ContextOutcome::Refused, {}};
-
     // Any header of that name counts here, reserved or not.
     for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.sections()[s].nextSameName) {
         const Section &section = base.sections()[s];
@@ -23,10 +18,22 @@ ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, c
             if (isBlankLine(line))
                 break;
             if (isContextLine(line))
-                return {ContextOutcome::Changed, {{i, 1, {"context = " + context}}}};
+                return i;
         }
     }
-    return {ContextOutcome::NotFound, {}};
+    return -1;
+}
+
+ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
+{
+    if (base.lineCount() == 0)
+        return {ContextOutcome::EmptyFile, {}};
+    if (holdsLineBreak(context))
+        return {ContextOutcome::Refused, {}};
+    const qsizetype line = firstContextLine(base, number);
+    if (line < 0)
+        return {ContextOutcome::NotFound, {}};
+    return {ContextOutcome::Changed, {{line, 1, {"context = " + context}}}};
 }
 
 QString contextResultText(ContextOutcome outcome)

@@ -120,6 +120,10 @@ void TestTextFile::displayDecoding_data()
     QTest::newRow("ascii") << QByteArray("context=office") << QStringLiteral("context=office") << true;
     QTest::newRow("utf8 cyrillic") << QByteArray("\xd0\x9e\xd1\x84\xd0\xb8\xd1\x81") << QStringLiteral("Офис") << true;
     QTest::newRow("cp1251 cyrillic") << QByteArray("\xce\xf4\xe8\xf1") << QStringLiteral("Офис") << false;
+    // Bytes that only look like UTF-8 are not taken as UTF-8: decoded they would not come back.
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("АЇ") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("н\u00a0Ђ") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("фђЂЂ") << false;
     QTest::newRow("cp1251 yo and unassigned byte") << QByteArray("\xa8\x98") << QString(QChar(0x0401)) + QChar(0x0098)
                                                    << false;
 }

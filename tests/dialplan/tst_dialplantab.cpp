@@ -66,6 +66,8 @@ private Q_SLOTS:
     void saveRefusesCharacterTheFileCannotHold();
     void failedSaveKeepsTheText();
     void reloadAndExitAskFirst();
+    void resetSavesOrDropsAsAsked_data();
+    void resetSavesOrDropsAsAsked();
     void goToSelectsTheHeader_data();
     void goToSelectsTheHeader();
     void arrowsStopAtBothEnds();
@@ -306,6 +308,34 @@ void TestDialplanTab::reloadAndExitAskFirst()
     m_messages->clear();
     frm.LoadDataFiles();
     QCOMPARE(m_messages->count(), 0);
+}
+
+// A session reset (a lost FTP connection, the FTP dialogs) cannot be called
+// off, but the user's text is saved first if they want it, and asked about once.
+void TestDialplanTab::resetSavesOrDropsAsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << int(MessageBox::Choice0) << true;
+    QTest::newRow("do not save") << int(MessageBox::Choice1) << false;
+}
+
+void TestDialplanTab::resetSavesOrDropsAsAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    Tfrm frm;
+    QVERIFY(startOn(frm, Fixture::extensionsConf()));
+    typeAt(frm, 0, QStringLiteral(";"));
+    const QByteArray edited = editorBytes(frm);
+
+    m_messages->answerNext(MessageBox::Answer(answer));
+    frm.ResetSession();
+    QCOMPARE(m_messages->texts(), QStringList{kQuestion});
+    QVERIFY(frm.dialplanTab->ExtMemo->text().isEmpty());
+    QFile file(frm.state().DialplanFileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved ? edited : Fixture::extensionsConf());
 }
 
 void TestDialplanTab::goToSelectsTheHeader_data()

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+QByteArray launchingUser()
+{
+    const passwd *user = getpwuid(geteuid());
+    return user ? QByteArray(user->pw_name) : QByteArray("nobody");
 }
 
 } // namespace
@@ -125,6 +132,10 @@ bool FtpTestServer::startVsftpd(QString *error)
             + emptyDir.toUtf8()
             + "\n"
               "anonymous_enable=YES\nlocal_enable=NO\nno_anon_password=NO\n"
+              // Anonymous sessions are ours: the system need not have an "ftp" user.
+              "ftp_username="
+            + launchingUser()
+            + "\n"
               "anon_root="
             + home().toUtf8()
             + "\n"

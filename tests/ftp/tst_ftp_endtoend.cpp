@@ -6,6 +6,8 @@
 #include "dialplan/gui/DialplanTab.h"
 #include "peers/PeersFixture.h"
 #include "peers/gui/PeersTab.h"
+#include "peers/gui/TfrmMassEdit.h"
+#include "peers/gui/Tfrm_check.h"
 #include "peers/gui/Tfrm_newsip.h"
 #include "support/MainWindowFixture.h"
 
@@ -49,6 +51,8 @@ private slots:
     void numbersChangedAndAdded();
     void dialplanSaved_data() { FtpTestServer::addServerColumn(); }
     void dialplanSaved();
+    void wholeBaseRunsStoreOnce_data() { FtpTestServer::addServerColumn(); }
+    void wholeBaseRunsStoreOnce();
 };
 
 void TestFtpEndToEnd::numbersChangedAndAdded()
@@ -132,4 +136,36 @@ void TestFtpEndToEnd::dialplanSaved()
 }
 
 QTEST_MAIN(TestFtpEndToEnd)
+
+void TestFtpEndToEnd::wholeBaseRunsStoreOnce()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    FtpDesk desk(kind);
+    QVERIFY(desk.start());
+    desk.server.putFile(QStringLiteral("sip.conf"), "[100]\r\ntype=peer\r\ncontext=office\r\n\r\n[101]\r\ncontext=sales\r\n");
+    desk.login();
+    QVERIFY(desk.loggedIn());
+    auto stores = [&desk] { return commands(desk.log()).count(QStringLiteral("STOR sip.conf")); };
+
+    // The check repairs every number in one pass and stores the file once.
+    int before = stores();
+    desk.frm.frm_check->CheckBase();
+    desk.frm.frm_check->FormClose();
+    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(stores(), before + 1);
+    QByteArray onServer = desk.server.file(QStringLiteral("sip.conf"));
+    QVERIFY2(onServer.startsWith("[100]\r\ntype = friend\r\n"), onServer.constData());
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+
+    // The mass switch, over every number of a list, likewise.
+    TestFiles::write(QStringLiteral("list.txt"), "100\r\n101\r\n");
+    desk.frm.frmMassEdit->prepare({QStringLiteral("night")}, {"night"});
+    before = stores();
+    QVERIFY(desk.frm.frmMassEdit->SwitchContextByList(QStringLiteral("list.txt"), "night"));
+    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(stores(), before + 1);
+    onServer = desk.server.file(QStringLiteral("sip.conf"));
+    QCOMPARE(onServer.count("context = night\r\n"), 2);
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+}
 #include "tst_ftp_endtoend.moc"

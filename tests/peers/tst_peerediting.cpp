@@ -22,6 +22,7 @@ private Q_SLOTS:
     void unappliedTextQuestion_data();
     void unappliedTextQuestion();
     void untickWithUnappliedText();
+    void exitWithUnappliedText();
     void failedWrite_data();
     void failedWrite();
 };
@@ -232,6 +233,32 @@ void TestPeerEditing::untickWithUnappliedText()
     QVERIFY(tab->CheckBox1->isChecked());
     QVERIFY(tab->Memo1->isEnabled());
     QVERIFY(tab->Memo1->toPlainText().endsWith(QLatin1Char(';')));
+}
+
+// Leaving the program asks about an unapplied text: Отмена keeps the window,
+// Применить writes it before the window goes.
+void TestPeerEditing::exitWithUnappliedText()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    PeersTab *tab = frm.peersTab;
+    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
+    tab->Memo1->moveCursor(QTextCursor::End);
+    typeText(tab->Memo1, QStringLiteral("\nhost=dynamic"));
+    const QString question = QStringLiteral("Текст номера 100 изменен. Применить изменения?");
+
+    m_messages->answerNext(MessageBox::Yes);
+    m_messages->answerNext(MessageBox::Choice2);
+    QVERIFY(!frm.close());
+    QCOMPARE(m_messages->texts().last(), question);
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), Fixture::sipConf());
+
+    m_messages->clear();
+    m_messages->answerNext(MessageBox::Yes);
+    m_messages->answerNext(MessageBox::Choice0);
+    QVERIFY(frm.close());
+    QCOMPARE(m_messages->count(), 2);
+    QVERIFY(TestFiles::read(QStringLiteral("sip.conf")).contains("host=dynamic\r\n"));
 }
 
 void TestPeerEditing::failedWrite_data()

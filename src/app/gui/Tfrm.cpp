@@ -242,8 +242,9 @@ bool Tfrm::FormCloseQuery()
 {
     const bool leave = MessageBox::confirm(
         this, QStringLiteral("Для того чтобы выйти нажмите \"Да\". Чтобы продолжить работу в программе нажмите \"Нет\""));
-    // Unsaved dialplan text: saved, dropped or (Отмена) the window stays.
-    if (!leave || !dialplanTab->confirmDiscardChanges())
+    // An unapplied number text and unsaved dialplan text: applied or saved,
+    // dropped, or (Отмена) the window stays.
+    if (!leave || !peersTab->settleUnappliedEdit() || !dialplanTab->confirmDiscardChanges())
         return false;
     ResetSession();
     return true;
@@ -272,8 +273,18 @@ void Tfrm::DeleteFtpWorkingCopies()
     }
 }
 
+// A reset cannot be called off (a lost connection, the FTP dialogs), but what
+// the user typed is applied or saved first if they want it; in FTP mode a copy
+// that cannot be sent is kept aside with the working copies.
+void Tfrm::settleUserEdits()
+{
+    peersTab->settleUnappliedEdit(false);
+    dialplanTab->confirmDiscardChanges(false);
+}
+
 void Tfrm::ResetSession()
 {
+    settleUserEdits();
     m_state.FtpConnected = false;
     m_state.FtpLoggedIn = false;
     dialplanTab->ExtMemo->clearText();

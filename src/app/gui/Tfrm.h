@@ -48,6 +48,7 @@ public:
     void UpdateStatusBar();
     // Returns the window and the FTP state to empty.
     void ResetSession();
+    void settleUserEdits();
     // Removes the working copies this run fetched from the FTP server; a copy
     // whose change never reached the server is kept in the session folder,
     // and the user is told where.

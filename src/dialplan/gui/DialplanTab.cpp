@@ -144,17 +144,23 @@ bool DialplanTab::LoadContextList()
     return true;
 }
 
-bool DialplanTab::confirmDiscardChanges()
+bool DialplanTab::confirmDiscardChanges(bool canCancel)
 {
     if (!ExtMemo->isModified())
         return true;
-    const int choice = MessageBox::ask(m_frm, QStringLiteral("План набора изменен. Сохранить изменения?"),
-                                       {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"),
-                                        QStringLiteral("Отмена")},
-                                       2);
+    QStringList buttons{QStringLiteral("Сохранить"), QStringLiteral("Не сохранять")};
+    if (canCancel)
+        buttons << QStringLiteral("Отмена");
+    // Without Отмена, Escape keeps the text: it saves.
+    const int choice = MessageBox::ask(m_frm, QStringLiteral("План набора изменен. Сохранить изменения?"), buttons,
+                                       canCancel ? 2 : 0);
     if (choice == 0)
-        return SaveDialplan();
-    return choice == 1;
+        return SaveDialplan() || !canCancel;
+    if (choice != 1)
+        return false;
+    // Dropped: not asked about again by whatever replaces it next.
+    ExtMemo->setModified(false);
+    return true;
 }
 
 // Decided by the editor's state, not by the button's.

@@ -24,7 +24,9 @@ public:
 
     // Asks what to do with unsaved changes before something replaces the
     // text: saves them, drops them, or (false) keeps them and stops.
-    bool confirmDiscardChanges();
+    // Asks about unsaved text; false when the user chose Отмена. Without
+    // canCancel only Сохранить and Не сохранять are offered.
+    bool confirmDiscardChanges(bool canCancel = true);
 
     void ToggleEditMode();
     void MarkModified();

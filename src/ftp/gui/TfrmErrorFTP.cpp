@@ -110,6 +110,8 @@ void TfrmErrorFTP::closeEvent(QCloseEvent *event)
 
 void TfrmErrorFTP::EndProgram()
 {
+    // Before the names change back: an edit is saved where it was loaded from.
+    m_frm->settleUserEdits();
     AppState &s = m_frm->state();
     if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
         s.SipFileName = m_frm->configTab->LabeledEdit7->text();

@@ -30,15 +30,16 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
     if (!settleUnappliedEdit())
         return false;
     AppState &s = state();
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm->frm_newsip, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm->frm_newsip, s.SipFileName);
+    if (!loaded)
         return false;
+    const PeerBase::ParsedBase &base = loaded->base;
 
     PeerBase::NewPeer peer;
     peer.context = fields.context;
     peer.nat = fields.nat;
     peer.canreinvite = fields.canreinvite;
-    const DisplayText::Encoding encoding = DisplayText::detect(base.data());
+    const DisplayText::Encoding encoding = loaded->encoding;
     const QList<QPair<const QString *, QByteArray *>> typed = {
         {&fields.number, &peer.number}, {&fields.user, &peer.user}, {&fields.secret, &peer.secret},
         {&fields.codec, &peer.codec},   {&fields.host, &peer.host},

@@ -32,9 +32,10 @@ void PeersTab::DeletePeer(const QByteArray &number)
     if (m_editorNumber != number && !settleUnappliedEdit())
         return;
     AppState &s = state();
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    if (!loaded)
         return;
+    const PeerBase::ParsedBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
     if (!edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, edits))

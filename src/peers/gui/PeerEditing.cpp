@@ -45,9 +45,10 @@ void PeersTab::Button1Click()
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    if (!loaded)
         return;
+    const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
     if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
         return;
@@ -121,10 +122,11 @@ void PeersTab::Button3Click()
 bool PeersTab::applyEditedText()
 {
     AppState &s = state();
-    PeerBase::ParsedBase base;
-    if (!PeerFiles::readBase(m_frm, s.SipFileName, &base))
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    if (!loaded)
         return false;
-    const DisplayText::Encoding encoding = DisplayText::detect(base.data());
+    const PeerBase::ParsedBase &base = loaded->base;
+    const DisplayText::Encoding encoding = loaded->encoding;
     QByteArray typed;
     if (!PeerFiles::encodeTyped(m_frm, Memo1->toPlainText(), encoding, s.SipFileName, &typed))
         return false;
@@ -158,18 +160,20 @@ bool PeersTab::applyEditedText()
     return true;
 }
 
-bool PeersTab::settleUnappliedEdit()
+bool PeersTab::settleUnappliedEdit(bool canCancel)
 {
     if (!Memo1->document()->isModified() || m_editorNumber.isEmpty())
         return true;
+    QStringList buttons{QStringLiteral("Применить"), QStringLiteral("Не применять")};
+    if (canCancel)
+        buttons << QStringLiteral("Отмена");
+    // Without Отмена, Escape keeps the text: it applies.
     const int answer = MessageBox::ask(m_frm,
                                        QStringLiteral("Текст номера ") + QString::fromLatin1(m_editorNumber)
                                            + QStringLiteral(" изменен. Применить изменения?"),
-                                       {QStringLiteral("Применить"), QStringLiteral("Не применять"),
-                                        QStringLiteral("Отмена")},
-                                       2);
+                                       buttons, canCancel ? 2 : 0);
     if (answer == 0)
-        return applyEditedText();
+        return applyEditedText() || !canCancel;
     if (answer == 1) {
         // The text stays until whatever replaces it does; it is no longer asked about.
         const QSignalBlocker blocker(Memo1->document());

@@ -2,25 +2,46 @@
 
 #include "app/AppState.h"
 #include "app/TextFile.h"
+#include "app/gui/BusyScope.h"
 #include "app/gui/MessageBox.h"
-#include "peers/PeerBase.h"
+
+#include <chrono>
+#include <future>
 
 namespace PeerFiles {
 
-bool readBase(QWidget *parent, const QString &path, PeerBase::ParsedBase *base)
+PeerBase::BaseCache &cache()
+{
+    static PeerBase::BaseCache kept;
+    return kept;
+}
+
+PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path)
 {
     QString reason;
-    if (PeerBase::readBase(path, base, &reason))
-        return true;
-    MessageBox::error(parent, TextFile::cannotRead(BareFileName(path), reason));
-    return false;
+    PeerBase::LoadedBasePtr loaded = cache().read(path, &reason);
+    if (!loaded)
+        MessageBox::error(parent, TextFile::cannotRead(BareFileName(path), reason));
+    return loaded;
+}
+
+bool storeBase(const QString &path, const PeerBase::ParsedBase &base, const PeerBase::LineEdits &edits,
+               QString *reason)
+{
+    if (!BusyScope::isBusy())
+        return cache().write(path, base, edits, reason);
+    // Nothing else touches the kept base meanwhile: the user's input waits.
+    auto job = std::async(std::launch::async, [&] { return cache().write(path, base, edits, reason); });
+    while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        BusyScope::keepPainting();
+    return job.get();
 }
 
 bool writeBase(QWidget *parent, const QString &path, const PeerBase::ParsedBase &base,
                const PeerBase::LineEdits &edits)
 {
     QString reason;
-    if (TextFile::writeAll(path, base.render(edits), &reason))
+    if (storeBase(path, base, edits, &reason))
         return true;
     MessageBox::error(parent, TextFile::cannotWrite(BareFileName(path), reason));
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DisplayText.h"
+#include "peers/BaseCache.h"
 #include "peers/ParsedBase.h"
 
 #include <QByteArray>
@@ -9,11 +10,22 @@
 class QWidget;
 
 // How the number tab and its dialogs read and write sip.conf: through the text
-// layer, with a box that names the file and the reason when that fails.
+// layer and one kept base (the last one read or written, used while the file
+// is unchanged on disk), with a box that names the file and the reason when
+// reading or writing fails.
 namespace PeerFiles {
 
-bool readBase(QWidget *parent, const QString &path, PeerBase::ParsedBase *base);
-// Writes the base with the edits applied (every line followed by CR LF).
+// The kept base of the window layer.
+PeerBase::BaseCache &cache();
+
+// The parsed base and its encoding; null after the box "Не удается прочитать файл ...".
+PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path);
+// Writes the base with the edits applied (every line followed by CR LF); false
+// with the reason, and no box. During long work (BusyScope) the windows keep
+// painting while the file is written and synced.
+bool storeBase(const QString &path, const PeerBase::ParsedBase &base, const PeerBase::LineEdits &edits,
+               QString *reason);
+// The same, with the box "Не удается записать файл ..." on failure.
 bool writeBase(QWidget *parent, const QString &path, const PeerBase::ParsedBase &base,
                const PeerBase::LineEdits &edits);
 // Text the user typed, as bytes of the file's encoding. A character the

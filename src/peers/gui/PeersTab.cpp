@@ -7,6 +7,7 @@
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 #include "peers/PeerBase.h"
+#include "peers/gui/PeerFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,14 @@ PeersTab::PeersTab(Tfrm *frm)
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(Memo1->document(), &QTextDocument::modificationChanged, this, [this] { Memo1Change(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
+    connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
+    connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
+    connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
+    connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
+    connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
+    connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
 }
 
 AppState &PeersTab::state()
@@ -76,6 +85,7 @@ void PeersTab::buildNumberPanel()
     Widgets::addSeparator(TlBar, "ToolButton17");
     ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
                                           QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18->setCheckable(true);
     ToolButton18->setEnabled(false);
     Widgets::addSeparator(TlBar, "ToolButton24");
     ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
@@ -228,25 +238,17 @@ bool PeersTab::LoadNumberList()
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
-    PeerBase::ParsedBase base;
     QString reason;
-    if (!PeerBase::readBase(s.SipFileName, &base, &reason)) {
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    if (!loaded) {
         MessageBox::error(m_frm, TextFile::withReason(
                                      QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
         return false;
     }
-    s.SipEncoding = DisplayText::detect(base.data());
+    s.SipEncoding = loaded->encoding;
 
-    const QList<QByteArray> numbers = base.numbers();
-    QStringList items;
-    items.reserve(numbers.size());
-    for (const QByteArray &number : numbers)
-        items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
-    {
-        const QSignalBlocker blocker(lBox1);
-        lBox1->clear();
-        lBox1->addItems(items);
-    }
+    const QList<QByteArray> numbers = loaded->base.numbers();
+    showNumbers(numbers);
     s.NumberCount = int(numbers.size());
     s.NumberList = numbers;
     return true;
@@ -263,16 +265,18 @@ void PeersTab::ShowPeer(const QByteArray &number)
     AppState &s = state();
     s.PeerText.clear();
 
-    PeerBase::ParsedBase base;
+    // The kept base while the file is unchanged on disk: moving along the list
+    // does not read the whole file at each step.
     QString reason;
-    if (!PeerBase::readBase(s.SipFileName, &base, &reason)) {
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    if (!loaded) {
         MessageBox::error(m_frm,
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
         return;
     }
-    s.SipEncoding = DisplayText::detect(base.data());
+    s.SipEncoding = loaded->encoding;
 
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(base, number);
+    const PeerBase::PeerSections peer = PeerBase::collectPeer(loaded->base, number);
     s.PeerText = peer.peerText;
     m_shownNumber = number;
     // The last context line decides; a number without one (or no longer in
@@ -336,4 +340,24 @@ void PeersTab::selectRow(int row)
 {
     const QSignalBlocker blocker(lBox1);
     lBox1->setCurrentRow(row);
+}
+
+QList<QByteArray> PeersTab::listedNumbers() const
+{
+    QList<QByteArray> out;
+    out.reserve(lBox1->count());
+    for (int i = 0; i < lBox1->count(); ++i)
+        out.append(lBox1->item(i)->text().toLatin1());
+    return out;
+}
+
+void PeersTab::showNumbers(const QList<QByteArray> &numbers)
+{
+    QStringList items;
+    items.reserve(numbers.size());
+    for (const QByteArray &number : numbers)
+        items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
+    const QSignalBlocker blocker(lBox1);
+    lBox1->clear();
+    lBox1->addItems(items);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -59,7 +60,9 @@ public:
     // Before something replaces the editor's text: when it has unapplied
     // changes, asks whether to apply them. False when the user chose to stay
     // (or applying failed); the text and the selection are then kept.
-    bool settleUnappliedEdit();
+    // Asks about an unapplied edit of Memo1; false when the user chose
+    // Отмена. Without canCancel only Применить and Не применять are offered.
+    bool settleUnappliedEdit(bool canCancel = true);
 
     // Deleting a number (PeerDeletion.cpp).
     void ToolButton3Click();
@@ -71,6 +74,28 @@ public:
     // telling the user why) when nothing was written.
     bool AppendPeer(const NewPeerFields &fields);
 
+    // The base check and the mass switch dialogs.
+    void ToolButton6Click();
+    void ToolButton7Click();
+
+    // Search, filter and export of the number list (PeerSearch.cpp).
+    void ToolButton4Click();
+    // Enter (character 13) in the search line searches.
+    void find_edKeyPress(QChar key);
+    void find_btnClick();
+    // Selects the first listed number that holds the text; with the extended
+    // switch on, shows it too. False when none does (no selection then).
+    bool FindNumber(const QString &text);
+    void ToolButton18Click();
+    void filterboxChange();
+    // Lists the numbers of the base whose section names the context.
+    void FilterByContext(const QByteArray &context);
+    void ToolButton25Click();
+
+    // The numbers lBox1 shows, in order.
+    QList<QByteArray> listedNumbers() const;
+    // Replaces the items of lBox1; nothing is selected afterwards.
+    void showNumbers(const QList<QByteArray> &numbers);
     // Selects a row of lBox1 without it counting as the user's click.
     void selectRow(int row);
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.

@@ -1,6 +1,168 @@
 #include "peers/gui/TfrmMassEdit.h"
 
-TfrmMassEdit::TfrmMassEdit(QWidget *parent)
-    : ShellDialog("frmMassEdit", QStringLiteral("Обработка номеров"), parent)
+#include "app/TextFile.h"
+#include "app/gui/BusyScope.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/FileDialog.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/MassSwitch.h"
+#include "peers/gui/PeerFiles.h"
+#include "peers/gui/PeersTab.h"
+#include "peers/gui/RunLog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using Widgets::named;
+
+namespace {
+// Log lines are added in blocks of this many, the progress bar moving with them.
+constexpr qsizetype kLogBlock = 2048;
+} // namespace
+
+TfrmMassEdit::TfrmMassEdit(Tfrm *frm)
+    : ShellDialog("frmMassEdit", QStringLiteral("Обработка номеров"), frm)
+    , m_frm(frm)
 {
+    auto *listEdit = new LabeledEdit("lbed1", QStringLiteral("Укажите список на обработку"), this);
+    listEdit->setGeometry(8, 8, 360, 44);
+    lbed1 = listEdit->edit();
+    broswbtn = named(new QToolButton(this), "broswbtn");
+    broswbtn->setText(QStringLiteral("..."));
+    broswbtn->setAccessibleName(QStringLiteral("Выбрать файл списка"));
+    broswbtn->setGeometry(372, 26, 28, 26);
+
+    lbl1 = named(new QLabel(QStringLiteral("Укажите контекст "), this), "lbl1");
+    lbl1->setGeometry(8, 58, 360, 18);
+    cbox1 = named(new QComboBox(this), "cbox1");
+    cbox1->setGeometry(8, 78, 360, 26);
+    lbl1->setBuddy(cbox1);
+    cbox1->setAccessibleName(QStringLiteral("Укажите контекст"));
+
+    mem = named(new RunLog(this), "mem");
+    mem->setAccessibleName(QStringLiteral("Журнал обработки"));
+    mem->setGeometry(8, 112, 392, 220);
+    PBar = named(new QProgressBar(this), "PBar");
+    PBar->setGeometry(8, 338, 392, 18);
+    PBar->hide();
+
+    btn1 = named(new QPushButton(QStringLiteral("Старт"), this), "btn1");
+    btn1->setGeometry(194, 362, 100, 28);
+    btn2 = named(new QPushButton(QStringLiteral("Закрыть"), this), "btn2");
+    btn2->setGeometry(300, 362, 100, 28);
+    setFixedSize(408, 398);
+
+    connect(broswbtn, &QToolButton::clicked, this, [this] { broswbtnClick(); });
+    connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
+    connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
+}
+
+void TfrmMassEdit::prepare(const QStringList &shown, const QList<QByteArray> &contexts)
+{
+    cbox1->clear();
+    cbox1->addItems(shown);
+    m_contexts = contexts;
+    lbed1->clear();
+    cbox1->setCurrentIndex(-1);
+    mem->clear();
+    btn1->setEnabled(true);
+    btn2->setEnabled(true);
+    PBar->hide();
+}
+
+void TfrmMassEdit::broswbtnClick()
+{
+    const QString path = FileDialog::getOpenFileName(this, QStringLiteral("Список номеров"), QString(),
+                                                     QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"));
+    if (!path.isEmpty())
+        lbed1->setText(path);
+}
+
+void TfrmMassEdit::btn1Click()
+{
+    const int index = cbox1->currentIndex();
+    if (lbed1->text().isEmpty() || index < 0 || index >= m_contexts.size()) {
+        MessageBox::error(this, QStringLiteral("Вы указали не все данные!"));
+        return;
+    }
+    // The reload at the end replaces the number's text in the editor.
+    if (!m_frm->peersTab->settleUnappliedEdit())
+        return;
+    btn2->setEnabled(false);
+    const bool completed = SwitchContextByList(lbed1->text(), m_contexts[index]);
+    btn2->setEnabled(true);
+    PBar->hide();
+    // One completed run per opening.
+    btn1->setEnabled(!completed);
+}
+
+void TfrmMassEdit::btn2Click()
+{
+    close();
+}
+
+void TfrmMassEdit::log(const QStringList &lines)
+{
+    mem->appendLines(lines);
+}
+
+bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &context)
+{
+    QList<QByteArray> numbers;
+    QString reason;
+    if (!TextFile::readLines(path, &numbers, &reason)) {
+        MessageBox::error(this, TextFile::cannotRead(path, reason));
+        return false;
+    }
+    const BusyScope busy;
+    AppState &s = m_frm->state();
+    const qsizetype count = numbers.size();
+    log(PeerBase::MassSwitchLog::opening(path, cbox1->currentText(), count));
+    PBar->setRange(0, int(qMax<qsizetype>(count - 1, 0)));
+    PBar->setValue(0);
+    PBar->show();
+    BusyScope::keepPainting();
+
+    PeerBase::LoadedBasePtr loaded;
+    if (count > 0) {
+        loaded = PeerFiles::readBase(this, s.SipFileName);
+        if (!loaded)
+            return false;
+    }
+    const PeerBase::MassSwitch result =
+        PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
+
+    // The numbers as the list file spells them, in its own encoding.
+    const DisplayText::Encoding listEncoding = DisplayText::detect(numbers);
+    for (qsizetype from = 0; from < count; from += kLogBlock) {
+        QStringList lines;
+        const qsizetype to = qMin(count, from + kLogBlock);
+        for (qsizetype i = from; i < to; ++i)
+            lines.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding),
+                                                             result.outcomes[i]));
+        log(lines);
+        PBar->setValue(int(to - 1));
+        BusyScope::keepPainting();
+    }
+    log({PeerBase::MassSwitchLog::closing()});
+
+    if (!result.edits.isEmpty() && !PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason)) {
+        // Nothing was stored, whatever the lines above say: the file is as it was.
+        log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
+        return false;
+    }
+    loaded.reset(); // the reload keeps the written base; the old one can go
+    if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    btn2->setEnabled(true);
+    PBar->hide();
+    m_frm->LoadDataFiles();
+    return true;
 }

@@ -1,6 +1,158 @@
 #include "peers/gui/Tfrm_check.h"
 
-Tfrm_check::Tfrm_check(QWidget *parent)
-    : ShellDialog("frm_check", QStringLiteral("Устранение ошибок в базе номеров SIP"), parent)
+#include "app/gui/BusyScope.h"
+#include "app/gui/ConfigTab.h"
+#include "app/gui/Icons.h"
+#include "app/gui/MessageBox.h"
+#include "app/gui/Tfrm.h"
+#include "app/gui/Widgets.h"
+#include "ftp/gui/Tftpfrm.h"
+#include "peers/PeerCheck.h"
+#include "peers/gui/CheckRowsModel.h"
+#include "peers/gui/PeerFiles.h"
+#include "peers/gui/PeersTab.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeView>
+
+using Widgets::named;
+
+Tfrm_check::Tfrm_check(Tfrm *frm)
+    : ShellDialog("frm_check", QStringLiteral("Устранение ошибок в базе номеров SIP"), frm)
+    , m_frm(frm)
+    , m_rows(new CheckRowsModel(this))
 {
+    Image1 = named(new QLabel(this), "Image1");
+    Image1->setPixmap(Icons::pixmap(Icons::CheckBase, 48));
+    Image1->setGeometry(8, 8, 48, 48);
+    Label1 = named(new QLabel(QStringLiteral("Прогресс проверки"), this), "Label1");
+    Label1->setGeometry(66, 10, 250, 18);
+    pBar1 = named(new QProgressBar(this), "pBar1");
+    pBar1->setGeometry(66, 32, 250, 20);
+    pBar1->setRange(0, 0);
+    pBar1->setValue(0);
+    pBar1->setAccessibleName(Label1->text());
+    btn1 = named(new QPushButton(QStringLiteral("Проверка"), this), "btn1");
+    btn1->setGeometry(332, 8, 100, 28);
+    btn2 = named(new QPushButton(QStringLiteral("Закрыть"), this), "btn2");
+    btn2->setGeometry(332, 40, 100, 28);
+
+    Label2 = named(new QLabel(QStringLiteral("Информация"), this), "Label2");
+    Label2->setGeometry(8, 76, 90, 18);
+    Bevel1 = named(new QFrame(this), "Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(100, 84, 332, 2);
+
+    ListINfo = named(new QTreeView(this), "ListINfo");
+    ListINfo->setGeometry(8, 100, 424, 300);
+    ListINfo->setRootIsDecorated(false);
+    ListINfo->setItemsExpandable(false);
+    ListINfo->setUniformRowHeights(true);
+    ListINfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListINfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListINfo->setAccessibleName(Label2->text());
+    ListINfo->setModel(m_rows);
+    ListINfo->header()->setStretchLastSection(false);
+    const int widths[] = {80, 80, 80, 100};
+    for (int c = 0; c < CheckRowsModel::ColumnCount; ++c)
+        ListINfo->setColumnWidth(c, widths[c]);
+    setFixedSize(440, 408);
+
+    connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
+    connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
+    connect(ListINfo, &QTreeView::activated, this, [this](const QModelIndex &index) { ListINfoActivated(index.row()); });
+}
+
+void Tfrm_check::btn1Click()
+{
+    CheckBase();
+}
+
+void Tfrm_check::btn2Click()
+{
+    close();
+}
+
+void Tfrm_check::done(int result)
+{
+    FormClose();
+    ShellDialog::done(result);
+}
+
+void Tfrm_check::FormClose()
+{
+    m_rows->clear();
+    btn1->setEnabled(true);
+    pBar1->setValue(0);
+}
+
+void Tfrm_check::ListINfoActivated(int row)
+{
+    const QString details = m_rows->details(row);
+    if (details.isEmpty())
+        return;
+    if (m_rows->isFailure(row)) {
+        MessageBox::error(this, details);
+        return;
+    }
+    const QString number = m_rows->index(row, CheckRowsModel::Number).data().toString();
+    MessageBox::information(this, QStringLiteral("Номер ") + number + QStringLiteral("\n") + details);
+}
+
+void Tfrm_check::CheckBase()
+{
+    PeersTab *tab = m_frm->peersTab;
+    // The number is shown again afterwards: unapplied text is settled first,
+    // so that applying it later cannot undo the repairs.
+    if (!tab->settleUnappliedEdit())
+        return;
+    btn1->setEnabled(false);
+    AppState &s = m_frm->state();
+    const QList<QByteArray> numbers = tab->listedNumbers();
+    pBar1->setRange(0, int(numbers.size()));
+    pBar1->setValue(0);
+
+    const BusyScope busy;
+    BusyScope::keepPainting();
+    PeerBase::LoadedBasePtr loaded;
+    if (!numbers.isEmpty()) {
+        loaded = PeerFiles::readBase(this, s.SipFileName);
+        if (!loaded)
+            return;
+    }
+    QElapsedTimer painted;
+    painted.start();
+    PeerBase::BaseCheck check = PeerBase::CheckBase(loaded ? loaded->base : PeerBase::ParsedBase(), numbers,
+                                                    [this, &painted](qsizetype done) {
+                                                        pBar1->setValue(int(done));
+                                                        if (painted.elapsed() >= 40) {
+                                                            BusyScope::keepPainting();
+                                                            painted.restart();
+                                                        }
+                                                    });
+    m_rows->setRows(std::move(check.rows), loaded ? loaded->encoding : s.SipEncoding);
+    BusyScope::keepPainting();
+
+    if (check.needsWrite) {
+        QString reason;
+        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, check.edits, &reason)) {
+            // Nothing was stored, whatever the rows say: the file is as it was.
+            const int row =
+                m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
+            ListINfo->setFirstColumnSpanned(row, {}, true);
+            ListINfo->scrollToBottom();
+            return;
+        }
+    }
+    loaded.reset(); // showing the number again uses the written base
+    if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
+        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    if (const QListWidgetItem *item = tab->lBox1->currentItem())
+        tab->ShowPeer(item->text().toLatin1());
 }

@@ -1,0 +1,110 @@
+#include "peers/BaseCache.h"
+
+#include "app/TextFile.h"
+
+#include <QFile>
+
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace PeerBase {
+
+namespace {
+
+using Identity = BaseCache::Identity;
+
+constexpr qint64 kNsPerSecond = 1000000000;
+
+Identity identityOf(const QString &path)
+{
+    Identity id;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return id;
+    id.valid = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.size = qint64(st.st_size);
+    id.mtimeNs = qint64(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
+    id.ctimeNs = qint64(st.st_ctim.tv_sec) * kNsPerSecond + st.st_ctim.tv_nsec;
+    return id;
+}
+
+qint64 nowNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
+}
+
+std::shared_ptr<LoadedBase> load(QByteArray data)
+{
+    auto loaded = std::make_shared<LoadedBase>();
+    loaded->encoding = DisplayText::detect(data);
+    loaded->base = ParsedBase(std::move(data));
+    return loaded;
+}
+
+} // namespace
+
+LoadedBasePtr BaseCache::read(const QString &path, QString *error)
+{
+    // A read hook stands in for the file system, whose times say nothing then.
+    if (!TextFile::hasReadHook() && path == m_path && m_identity == identityOf(path)) {
+        if (m_loaded)
+            return m_loaded;
+    }
+    return readFromDisk(path, error);
+}
+
+LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
+{
+    clear();
+    ++m_diskReads;
+    const qint64 start = nowNs();
+    const Identity before = identityOf(path);
+    QByteArray data;
+    if (!TextFile::readAll(path, &data, error))
+        return {};
+    LoadedBasePtr loaded = load(std::move(data));
+    if (TextFile::hasReadHook())
+        return loaded;
+    const Identity after = identityOf(path);
+    // Kept only when the file did not change while it was read, and its
+    // content is old enough for a later write to show in its times.
+    m_path = path;
+    m_loaded = loaded;
+    if (before == after && after.mtimeNs + kNsPerSecond <= start)
+        m_identity = after;
+    return loaded;
+}
+
+bool BaseCache::write(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
+{
+    QByteArray bytes = base.render(edits);
+    if (!TextFile::writeAll(path, bytes, error)) {
+        // The text layer leaves the old content or restores it; either way the
+        // file's times tell whether the kept base still stands.
+        return false;
+    }
+    // What was written is kept as the file's content, parsed (or carried over
+    // from the base it was made from) at once: showing or listing it follows.
+    auto loaded = std::make_shared<LoadedBase>();
+    loaded->encoding = DisplayText::detect(bytes);
+    loaded->base = base.afterEdits(edits, std::move(bytes));
+    clear();
+    m_path = path;
+    m_identity = identityOf(path);
+    m_loaded = std::move(loaded);
+    return true;
+}
+
+void BaseCache::clear()
+{
+    m_path.clear();
+    m_identity = {};
+    m_loaded.reset();
+}
+
+} // namespace PeerBase

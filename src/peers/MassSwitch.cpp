@@ -1,0 +1,75 @@
+#include "peers/MassSwitch.h"
+
+#include "app/TextFile.h"
+
+#include <algorithm>
+
+namespace PeerBase {
+
+// A changed line stays the first context line of its block, so each number
+// finds on the unchanged base the line it would find in the file rewritten for
+// the numbers before it; a repeated number changes the same line to the same
+// text.
+MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &numbers, const QByteArray &context,
+                               const Progress &progress)
+{
+    MassSwitch result;
+    result.outcomes.reserve(numbers.size());
+    ContextOutcome fixed = ContextOutcome::Changed; // the outcome every number gets, if any
+    if (base.lineCount() == 0)
+        fixed = ContextOutcome::EmptyFile;
+    else if (holdsLineBreak(context))
+        fixed = ContextOutcome::Refused;
+    QList<qsizetype> changed;
+    for (qsizetype p = 0; p < numbers.size(); ++p) {
+        ContextOutcome outcome = fixed;
+        if (fixed == ContextOutcome::Changed) {
+            const qsizetype line = firstContextLine(base, numbers[p]);
+            if (line >= 0)
+                changed.append(line);
+            else
+                outcome = ContextOutcome::NotFound;
+        }
+        result.outcomes.append(outcome);
+        if (progress && (p + 1) % kProgressStep == 0)
+            progress(p + 1);
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    const QByteArray line = "context = " + context; // shared by every edit
+    result.edits.reserve(changed.size());
+    for (const qsizetype i : changed)
+        result.edits.append({i, 1, {line}});
+    if (progress)
+        progress(numbers.size());
+    return result;
+}
+
+namespace MassSwitchLog {
+
+QStringList opening(const QString &listPath, const QString &context, qsizetype count)
+{
+    return {QStringLiteral("Загружен файл списка: ") + listPath, QStringLiteral("Замена контекста: ") + context,
+            QStringLiteral("Колличество записей на обработку: ") + QString::number(count),
+            QStringLiteral("Идет обработка...")};
+}
+
+QString numberLine(const QString &number, ContextOutcome outcome)
+{
+    return QStringLiteral("Номер: ") + number + contextResultText(outcome);
+}
+
+QString closing()
+{
+    return QStringLiteral("Все номера из списка обработанны!");
+}
+
+QString writeFailed(const QString &fileName, const QString &reason)
+{
+    return TextFile::cannotWrite(fileName, reason)
+        + QStringLiteral(". Контексты не изменены: файл остался прежним.");
+}
+
+} // namespace MassSwitchLog
+
+} // namespace PeerBase

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "peers/ParsedBase.h"
+
+#include <QByteArray>
+#include <QList>
+
+// Search, context filter and export of the number list. None of them changes
+// the base.
+namespace PeerBase {
+
+// Index of the first number that holds text anywhere in it (exact bytes), or
+// -1. Every search starts at the first number.
+qsizetype FindNumber(const QList<QByteArray> &numbers, QByteArrayView text);
+
+// True when the last context line of the number's sections (every section of
+// that name but the reserved ones, read as the number is shown) has exactly
+// the value context. A number without a context line, or not in the base,
+// has none.
+bool PeerHasContext(const ParsedBase &base, QByteArrayView number, QByteArrayView context);
+
+// The numbers, in the order given (a repeated number as often as it comes),
+// that have the context.
+QList<QByteArray> FilterByContext(const ParsedBase &base, const QList<QByteArray> &numbers, QByteArrayView context);
+
+// The export file: every number followed by CR LF, nothing else.
+QByteArray exportNumberList(const QList<QByteArray> &numbers);
+
+} // namespace PeerBase

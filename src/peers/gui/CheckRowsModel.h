@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/DisplayText.h"
+#include "peers/PeerCheck.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+// The result rows of the base check: number, errors, empties, state. A row's
+// tooltip shows what the check changed in the number's lines. A failure row
+// (the repaired base could not be written) carries its text in the first column.
+class CheckRowsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { Number, Errors, Empties, State, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRows(QList<PeerBase::PeerCheck> rows, DisplayText::Encoding encoding);
+    // Returns the row of the failure.
+    int addFailure(const QString &text);
+    void clear();
+    // What the check changed in the row's number ("Было:", "Стало:"), or the failure text.
+    QString details(int row) const;
+    bool isFailure(int row) const { return row >= m_rows.size() && row < rowCount(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<PeerBase::PeerCheck> m_rows;
+    QStringList m_failures; // after the rows
+    DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
+};

@@ -1,0 +1,340 @@
+#include "PeersFixture.h"
+#include "peers/gui/CheckRowsModel.h"
+#include "peers/gui/PeerFiles.h"
+#include "peers/gui/RunLog.h"
+#include "peers/gui/TfrmMassEdit.h"
+#include "peers/gui/Tfrm_check.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace PeersFixture;
+
+namespace {
+
+const QByteArray kRepairable = "[100]\r\ntype=peer\r\nsecret=\r\ncontext=office\r\n\r\n"
+                               "[101]\r\ncontext=sales\r\nhost=dynamic\r\n";
+
+void age(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+}
+
+void startWith(Tfrm &frm, const QByteArray &sip)
+{
+    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings());
+    TestFiles::write(QStringLiteral("sip.conf"), sip);
+    TestFiles::write(QStringLiteral("extensions.conf"), Fixture::extensionsConf());
+    age(QStringLiteral("sip.conf"));
+    QVERIFY(Fixture::start(frm));
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+}
+
+// Reads sip.conf from memory and makes it impossible to write: a folder takes its place.
+void makeUnwritable(const QByteArray &content)
+{
+    TextFile::setReadHook([content](const QString &path, QByteArray *data, QString *) {
+        *data = path.endsWith(QLatin1String("sip.conf")) ? content : TestFiles::read(path);
+        return true;
+    });
+    QVERIFY(QFile::rename(QStringLiteral("sip.conf"), QStringLiteral("sip.keep")));
+    QVERIFY(QDir().mkdir(QStringLiteral("sip.conf")));
+}
+
+// A row's cells joined by " | ".
+QString cells(const CheckRowsModel *rows, int row)
+{
+    QStringList out;
+    for (int c = 0; c < CheckRowsModel::ColumnCount; ++c)
+        out << rows->index(row, c).data().toString();
+    return out.join(QStringLiteral(" | "));
+}
+
+// Runs work on the modal dialog that the click opens, then closes it.
+template <typename Dialog, typename Work>
+void onModal(QAbstractButton *opener, Work work)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (dialog) {
+            work(dialog);
+            ran = true;
+            dialog->close();
+        }
+    });
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QVERIFY(ran);
+}
+
+} // namespace
+
+class TestPeerTools : public WindowTestCase
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void checkRepairsAndShowsWhatItDid();
+    void checkWriteFailureChangesNothing();
+    void massSwitchRun();
+    void massSwitchFailures();
+    void searchFilterExport();
+    void keptBaseWhileUnchanged();
+};
+
+void TestPeerTools::checkRepairsAndShowsWhatItDid()
+{
+    Tfrm frm;
+    startWith(frm, kRepairable);
+    PeersTab *tab = frm.peersTab;
+    Tfrm_check *dialog = frm.frm_check;
+    QCOMPARE(frm.state().PeerText, (QList<QByteArray>{"[100]", "type=peer", "secret=", "context=office"}));
+
+    bool enabledAtOpen = false;
+    QStringList rows;
+    QString tip;
+    bool enabledAfterRun = true;
+    onModal<Tfrm_check>(tab->ToolButton6, [&](Tfrm_check *d) {
+        enabledAtOpen = d->btn1->isEnabled();
+        QTest::mouseClick(d->btn1, Qt::LeftButton);
+        for (int r = 0; r < d->rows()->rowCount(); ++r)
+            rows << cells(d->rows(), r);
+        tip = d->rows()->index(0, 0).data(Qt::ToolTipRole).toString();
+        enabledAfterRun = d->btn1->isEnabled();
+        QCOMPARE(d->pBar1->value(), 2);
+        QCOMPARE(d->pBar1->maximum(), 2);
+        d->ListINfoActivated(0);
+    });
+    QVERIFY(enabledAtOpen);
+    QVERIFY(!enabledAfterRun);
+    QCOMPARE(rows, (QStringList{QStringLiteral("100 | 1 | 1 | Исправлен"), QStringLiteral("101 | 0 | 0 | В норме")}));
+    QCOMPARE(tip, QStringLiteral("Было:\n  стр. 2: type=peer\nСтало:\n  стр. 2: type = friend\n"
+                                 "Пустой secret оставлен как есть:\n  стр. 3: secret="));
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Номер 100\n") + tip});
+    QByteArray expected = kRepairable;
+    expected.replace("type=peer", "type = friend");
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), expected);
+    // The selected number is shown again, repaired.
+    QCOMPARE(frm.state().PeerText[1], QByteArray("type = friend"));
+
+    // Closing empties the list and readies the next check.
+    QCOMPARE(dialog->rows()->rowCount(), 0);
+    QVERIFY(dialog->btn1->isEnabled());
+    QCOMPARE(dialog->pBar1->value(), 0);
+
+    // Checked again: everything in order but the empty secret; the file,
+    // CR LF throughout already, is not rewritten.
+    const QDateTime written = QFileInfo(QStringLiteral("sip.conf")).lastModified();
+    age(QStringLiteral("sip.conf"));
+    dialog->btn1Click();
+    QCOMPARE(cells(dialog->rows(), 0), QStringLiteral("100 | 0 | 1 | Исправлен"));
+    QVERIFY(QFileInfo(QStringLiteral("sip.conf")).lastModified() < written);
+    dialog->btn2Click();
+}
+
+void TestPeerTools::checkWriteFailureChangesNothing()
+{
+    Tfrm frm;
+    startWith(frm, kRepairable);
+    makeUnwritable(kRepairable);
+    Tfrm_check *dialog = frm.frm_check;
+    dialog->btn1Click();
+
+    const CheckRowsModel *rows = dialog->rows();
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Исправлен"));
+    QVERIFY(rows->isFailure(2));
+    QCOMPARE(rows->index(2, 0).data().toString(), QStringLiteral("Не удается записать файл sip.conf: это папка. "
+                                                                  "Исправления не сохранены: файл остался прежним."));
+    QVERIFY(dialog->ListINfo->isFirstColumnSpanned(2, {}));
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.keep")), kRepairable);
+    QVERIFY(!dialog->btn1->isEnabled());
+    // Not shown again: the panel still has what was read before.
+    QCOMPARE(frm.state().PeerText[1], QByteArray("type=peer"));
+    QCOMPARE(m_messages->count(), 0);
+    dialog->btn2Click();
+}
+
+void TestPeerTools::massSwitchRun()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    PeersTab *tab = frm.peersTab;
+    TestFiles::write(QStringLiteral("list.txt"), "100\r\n999\r\n103");
+    FileDialog::setHandler([this](FileDialog::Kind, const QString &) { return m_dir->file(QStringLiteral("list.txt")); });
+    const QString listPath = m_dir->file(QStringLiteral("list.txt"));
+
+    QString atOpen;
+    QStringList log;
+    QList<bool> after;
+    onModal<TfrmMassEdit>(tab->ToolButton7, [&](TfrmMassEdit *d) {
+        atOpen = QStringLiteral("%1 %2 [%3] [%4] %5 %6")
+                     .arg(d->cbox1->count())
+                     .arg(d->cbox1->currentIndex())
+                     .arg(d->lbed1->text(), d->mem->toPlainText())
+                     .arg(d->btn1->isEnabled())
+                     .arg(d->PBar->isVisible());
+        QTest::mouseClick(d->btn1, Qt::LeftButton); // nothing chosen yet
+        QTest::mouseClick(d->broswbtn, Qt::LeftButton);
+        d->cbox1->setCurrentIndex(1); // sales
+        QTest::mouseClick(d->btn1, Qt::LeftButton);
+        log = d->mem->toPlainText().split(QLatin1Char('\n'));
+        after << d->btn1->isEnabled() << d->btn2->isEnabled() << d->PBar->isVisible();
+    });
+    FileDialog::setHandler({});
+    QCOMPARE(atOpen, QStringLiteral("3 -1 [] [] 1 0"));
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Вы указали не все данные!")});
+    QCOMPARE(log, (QStringList{QStringLiteral("Загружен файл списка: ") + listPath,
+                               QStringLiteral("Замена контекста: sales"),
+                               QStringLiteral("Колличество записей на обработку: 3"),
+                               QStringLiteral("Идет обработка..."), QStringLiteral("Номер: 100 обработан"),
+                               QStringLiteral("Номер: 999 не существует в базе"), QStringLiteral("Номер: 103 обработан"),
+                               QStringLiteral("Все номера из списка обработанны!")}));
+    // One completed run per opening.
+    QCOMPARE(after, (QList<bool>{false, true, false}));
+    QByteArray expected = crlfEverywhere(Fixture::sipConf());
+    expected.replace("context=office", "context = sales").replace("context=night", "context = sales");
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), expected);
+    // The lists were loaded again.
+    QCOMPARE(tab->lBox1->currentRow(), 0);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [sales]"));
+}
+
+void TestPeerTools::massSwitchFailures()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    TfrmMassEdit *dialog = frm.frmMassEdit;
+    dialog->prepare({QStringLiteral("office"), QStringLiteral("sales")}, {"office", "sales"});
+    dialog->cbox1->setCurrentIndex(1);
+
+    // No list file: the reason, no log, another try allowed.
+    dialog->lbed1->setText(QStringLiteral("missing.txt"));
+    dialog->btn1Click();
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("Не удается прочитать файл missing.txt: файл не найден")});
+    QCOMPARE(dialog->mem->toPlainText(), QString());
+    QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
+
+    // sip.conf cannot be written: the log says so, nothing is stored or reloaded.
+    m_messages->clear();
+    TestFiles::write(QStringLiteral("list.txt"), "100\n");
+    dialog->lbed1->setText(QStringLiteral("list.txt"));
+    makeUnwritable(Fixture::sipConf());
+    delete frm.peersTab->lBox1->takeItem(3);
+    dialog->btn1Click();
+    const QStringList log = dialog->mem->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 обработан"),
+                                      QStringLiteral("Все номера из списка обработанны!"),
+                                      QStringLiteral("Не удается записать файл sip.conf: это папка. Контексты не "
+                                                     "изменены: файл остался прежним.")}));
+    QCOMPARE(m_messages->count(), 0);
+    QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
+    QVERIFY(dialog->PBar->isHidden());
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.keep")), Fixture::sipConf());
+    QCOMPARE(frm.peersTab->lBox1->count(), 3);
+}
+
+void TestPeerTools::searchFilterExport()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    PeersTab *tab = frm.peersTab;
+
+    QTest::mouseClick(tab->ToolButton4, Qt::LeftButton);
+    QVERIFY(tab->find_pnl->isVisible() && tab->ToolButton4->isChecked());
+    QTest::mouseClick(tab->find_btn, Qt::LeftButton);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Введите условие поиска!")});
+    QCOMPARE(m_messages->entries().first().kind, MessageBox::Warning);
+
+    // A hit moves the selection only; with the extended switch on it shows the number.
+    QTest::keyClicks(tab->find_ed, QStringLiteral("3"));
+    QTest::keyClick(tab->find_ed, Qt::Key_Return);
+    QCOMPARE(tab->lBox1->currentRow(), 3);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [office]"));
+    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
+    QVERIFY(tab->FindNumber(QStringLiteral("2")));
+    QCOMPARE(tab->lBox1->currentRow(), 2);
+    QCOMPARE(tab->Memo1->toPlainText(), QStringLiteral("[102]\nsecret=c"));
+    QVERIFY(!tab->FindNumber(QStringLiteral("9")));
+    QCOMPARE(tab->lBox1->currentRow(), -1);
+    QCOMPARE(m_messages->count(), 1);
+
+    // The filter: opening changes nothing, a context filters, the export
+    // writes what is shown, closing brings every number back.
+    QTest::mouseClick(tab->ToolButton18, Qt::LeftButton);
+    QVERIFY(tab->filter_pnl->isVisible() && tab->ToolButton18->isChecked());
+    QCOMPARE(tab->filterbox->currentIndex(), -1);
+    QCOMPARE(tab->lBox1->count(), 4);
+    tab->filterbox->setCurrentIndex(0);
+    QTest::keyClick(tab->filterbox, Qt::Key_Down); // sales
+    QCOMPARE(tab->listedNumbers(), QList<QByteArray>{"101"});
+    QCOMPARE(tab->lBox1->currentRow(), -1);
+
+    FileDialog::setHandler([this](FileDialog::Kind kind, const QString &) {
+        return kind == FileDialog::Save ? m_dir->file(QStringLiteral("out.txt")) : QString();
+    });
+    QTest::mouseClick(tab->ToolButton25, Qt::LeftButton);
+    QCOMPARE(TestFiles::read(QStringLiteral("out.txt")), QByteArray("101\r\n"));
+    FileDialog::setHandler([this](FileDialog::Kind, const QString &) { return m_dir->path(); });
+    QTest::mouseClick(tab->ToolButton25, Qt::LeftButton);
+    QVERIFY2(m_messages->texts().last().startsWith(QStringLiteral("Не удается записать файл ") + m_dir->path()),
+             qPrintable(m_messages->texts().last()));
+    FileDialog::setHandler([](FileDialog::Kind, const QString &) { return QString(); });
+    QTest::mouseClick(tab->ToolButton25, Qt::LeftButton); // cancelled: nothing happens
+    FileDialog::setHandler({});
+
+    // A reload lists every number again and leaves the panel open, nothing chosen.
+    frm.LoadDataFiles();
+    QCOMPARE(tab->lBox1->count(), 4);
+    QVERIFY(tab->filter_pnl->isVisible());
+    QCOMPARE(tab->filterbox->currentIndex(), -1);
+    tab->filterbox->setCurrentIndex(1);
+    QTest::keyClick(tab->filterbox, Qt::Key_Up); // office
+    QCOMPARE(tab->listedNumbers(), QList<QByteArray>{"100"});
+    QTest::mouseClick(tab->ToolButton18, Qt::LeftButton);
+    QVERIFY(tab->filter_pnl->isHidden() && !tab->ToolButton18->isChecked());
+    QCOMPARE(tab->listedNumbers(), (QList<QByteArray>{"100", "101", "102", "103"}));
+    QCOMPARE(tab->lBox1->currentRow(), -1);
+}
+
+void TestPeerTools::keptBaseWhileUnchanged()
+{
+    const int before = PeerFiles::cache().diskReads();
+    Tfrm frm;
+    startWith(frm, Fixture::sipConf());
+    PeersTab *tab = frm.peersTab;
+    // Start-up: the list and the first number from one read.
+    QCOMPARE(PeerFiles::cache().diskReads() - before, 1);
+    for (int row : {1, 2, 3, 0})
+        clickRow(tab, row);
+    QCOMPARE(PeerFiles::cache().diskReads() - before, 1);
+
+    // Our own write is known; a change from outside is read.
+    clickRow(tab, 1);
+    pickContext(tab, 0);
+    tab->Button1Click();
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [office]"));
+    QCOMPARE(PeerFiles::cache().diskReads() - before, 1);
+    QByteArray changed = TestFiles::read(QStringLiteral("sip.conf"));
+    changed.replace("context = office", "context = sales ");
+    TestFiles::write(QStringLiteral("sip.conf"), changed);
+    age(QStringLiteral("sip.conf"));
+    clickRow(tab, 1);
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [sales]"));
+    QCOMPARE(PeerFiles::cache().diskReads() - before, 2);
+}
+
+QTEST_MAIN(TestPeerTools)
+#include "tst_peertools.moc"
