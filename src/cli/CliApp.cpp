@@ -20,7 +20,7 @@ struct Command {
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        {"numbers", {}, 0, 0, false, CliCommands::numbers},
+        {"numbers", {QStringLiteral("context")}, 0, 0, false, CliCommands::numbers},
         {"contexts", {}, 0, 0, false, CliCommands::contexts},
         {"show", {}, 1, 1, false, CliCommands::show},
         {"set-context", {}, 2, 2, true, CliCommands::setContext},
@@ -30,6 +30,9 @@ const QList<Command> &commands()
           QStringLiteral("no-canreinvite"), QStringLiteral("template")},
          1, 1, true, CliCommands::add},
         {"delete", {}, 1, 1, true, CliCommands::deleteNumber},
+        {"switch", {}, 2, 2, true, CliCommands::switchContext},
+        {"check", {}, 0, 0, true, CliCommands::check},
+        {"export", {QStringLiteral("context")}, 1, 1, true, CliCommands::exportList},
         {"ami", {QStringLiteral("timeout")}, 2, 2, false, CliCommands::ami},
     };
     return list;

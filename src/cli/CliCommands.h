@@ -20,6 +20,9 @@ int setContext(const CliRun &run);
 int deleteNumber(const CliRun &run);
 int add(const CliRun &run);
 int ami(const CliRun &run);
+int check(const CliRun &run);
+int switchContext(const CliRun &run);
+int exportList(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.
@@ -33,6 +36,9 @@ bool contextArgument(const CliRun &run, const CliFiles::Base &base, const QStrin
                      int *code);
 // A number named on the command line, as bytes of sip.conf.
 QByteArray numberArgument(const CliFiles::Base &base, const QString &number);
+// The numbers of the base in file order, or with --context only those whose
+// section names that context, as the window's filter lists them.
+bool listedNumbers(const CliRun &run, const CliFiles::Base &base, QList<QByteArray> *numbers, int *code);
 // "Номер N не существует в базе".
 int numberMissing(const QString &number);
 

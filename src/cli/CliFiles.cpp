@@ -72,19 +72,24 @@ bool readDialplan(const QString &path, Dialplan *dialplan, QString *error)
     return true;
 }
 
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error)
+void preview(const Base &base, const PeerBase::LineEdits &edits)
 {
-    if (edits.isEmpty())
+    const QByteArray label = QFile::encodeName(base.path);
+    if (!base.parsed.isCrLfThroughout())
+        CliOutput::print(QStringLiteral("# При записи все концы строк файла станут CR LF\n"));
+    CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
+}
+
+bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error, Write when)
+{
+    if (edits.isEmpty() && when == Write::IfEdited)
         return true;
     if (dryRun) {
-        const QByteArray label = QFile::encodeName(base.path);
-        if (!base.parsed.isCrLfThroughout())
-            CliOutput::print(QStringLiteral("# При записи все концы строк файла станут CR LF\n"));
-        CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
+        preview(base, edits);
         return true;
     }
     QString reason;
-    if (!TextFile::writeAll(base.path, base.parsed.render(edits), &reason)) {
+    if (!PeerBase::writeBase(base.path, base.parsed, edits, &reason)) {
         *error = TextFile::cannotWrite(base.path, reason);
         return false;
     }

@@ -38,10 +38,15 @@ struct Dialplan {
 bool readDialplan(const QString &path, Dialplan *dialplan, QString *error);
 
 // Writes the base with the edits applied, through the text layer; nothing
-// when there are none. With dryRun nothing is written: the change is printed
-// as a unified diff, after a note when the write would also turn the file's
-// line ends into CR LF.
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error);
+// when there are none, unless when is Always (a rewrite that only turns the
+// line ends into CR LF). With dryRun nothing is written: the change is
+// printed by preview().
+enum class Write { IfEdited, Always };
+bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error,
+            Write when = Write::IfEdited);
+// The change as a unified diff, after a note when the write would also turn
+// the file's line ends into CR LF.
+void preview(const Base &base, const PeerBase::LineEdits &edits);
 
 // Text given on the command line as bytes of the file's encoding; false with
 // the program's refusal text when a character cannot be written in it.

@@ -66,6 +66,18 @@ int numberMissing(const QString &number)
 
 int numbers(const CliRun &run)
 {
+    if (run.args.has(QStringLiteral("context"))) {
+        int code = CliOutput::Success;
+        CliFiles::Base base;
+        QList<QByteArray> numbers;
+        if (!loadBase(run, &base, &code) || !listedNumbers(run, base, &numbers, &code))
+            return code;
+        QByteArray out;
+        for (const QByteArray &number : std::as_const(numbers))
+            out.append(number).append('\n');
+        CliOutput::write(out);
+        return code;
+    }
     if (!run.sources.sipMissing.isEmpty())
         return fail(run.sources.sipMissing);
     // Read in pieces: listing a large base costs little more than reading it.

@@ -122,6 +122,13 @@ void TestCliUsage::refusals_data()
                                               << args({"add", "300", "--secret-file", "none.txt"}) + kAddValues.mid(4)
                                                      + args({"--user", "u"})
                                               << 1 << QStringLiteral("none.txt: файл не найден") << false;
+    QTest::newRow("switch: missing list file")
+        << local << args({"switch", "none.txt", "office"}) << 1
+        << QStringLiteral("Не удается прочитать файл none.txt: файл не найден") << false;
+    QTest::newRow("export: into a folder") << local << args({"export", "."}) << 1
+                                           << QStringLiteral("Не удается записать файл .") << false;
+    QTest::newRow("check takes no context") << local << args({"check", "--context", "office"}) << 2
+                                            << QStringLiteral("неизвестный параметр --context") << false;
 
     // Allowed, with a word on standard error.
     QTest::newRow("a context the dialplan lacks") << local << args({"set-context", "100", "elsewhere"}) << 0
