@@ -6,6 +6,7 @@
 //
 //   bench_cli [runs] [numbers]
 #include "BenchSupport.h"
+#include "peers/BaseGenerator.h"
 #include "app/TextFile.h"
 
 #include <QByteArray>
@@ -27,22 +28,10 @@ extern char **environ;
 
 namespace {
 
-// A base with every tenth number holding a value the check repairs.
-QByteArray makeBase(int count)
-{
-    QByteArray out;
-    out.reserve(qsizetype(count) * 240 + 64);
-    out += "[general]\r\ncontext=default\r\nallowguest=no\r\n\r\n";
-    for (int i = 0; i < count; ++i) {
-        const QByteArray n = QByteArray::number(100000 + i);
-        out += "[" + n + "]\r\ntype=friend\r\nhost=dynamic\r\n";
-        out += i % 10 ? "nat=no\r\n" : "nat=never\r\n";
-        out += "canreinvite=no\r\ndisallow=all\r\nallow=alaw\r\ncontext=office ; main floor\r\nusername=" + n
-            + "\r\nsecret=Zq8rT4pLm2Vx\r\ndtmfmode=rfc2833\r\ncallerid=\"Office " + n + "\" <" + n + ">\r\nmailbox=" + n
-            + "@default\r\nqualify=yes\r\n\r\n";
-    }
-    return out;
-}
+// The context every number is switched to (the generated dialplan has it).
+const QByteArray kContext = "night";
+// Each of the tool's commands within this many times its floor.
+constexpr double kLimit = 3.0;
 
 // Runs the program with standard output to /dev/null; seconds of wall time.
 double runProcess(const std::vector<QByteArray> &argv, int *status)
@@ -75,15 +64,18 @@ struct Case {
     std::function<double()> timed;
 };
 
-double medianOf(const Case &c, int runs)
+// The best of the runs, as the number tab's benchmark times its floor: on a
+// shared machine the other processes only ever add.
+double bestOf(const Case &c, int runs)
 {
-    QList<double> times;
+    double best = 0;
     for (int r = 0; r < runs; ++r) {
         if (c.prepare)
             c.prepare();
-        times.append(c.timed());
+        const double t = c.timed();
+        best = r == 0 ? t : std::min(best, t);
     }
-    return BenchSupport::median(times);
+    return best;
 }
 
 } // namespace
@@ -98,12 +90,10 @@ int main(int argc, char *argv[])
     const QString sip = dir.filePath(QStringLiteral("sip.conf"));
     const QString list = dir.filePath(QStringLiteral("list.txt"));
     const QString copy = dir.filePath(QStringLiteral("copy.conf"));
-    const QByteArray base = makeBase(count);
-    QByteArray numbers;
-    for (int i = 0; i < count; ++i)
-        numbers += QByteArray::number(100000 + i) + '\n';
-    TextFile::writeAll(list, numbers);
-    TextFile::writeAll(dir.filePath(QStringLiteral("extensions.conf")), "[office]\r\n[night]\r\n");
+    const GeneratedBase generated = generateBase(count);
+    const QByteArray &base = generated.sipConf;
+    TextFile::writeAll(list, generated.numbers.join('\n') + '\n');
+    TextFile::writeAll(dir.filePath(QStringLiteral("extensions.conf")), generated.extensionsConf);
     auto restore = [&] { TextFile::writeAll(sip, base); };
 
     const QByteArray cli = VESTARO_CLI;
@@ -112,10 +102,12 @@ int main(int argc, char *argv[])
     const QByteArray listArg = QFile::encodeName(list);
     int status = 0;
     bool failed = false;
-    auto run = [&](std::vector<QByteArray> argv, int expected = 0) {
-        return [&failed, &status, argv, expected] {
+    // highest: the highest exit code that is no failure (switch says 1 when
+    // some numbers of the list have no context line to change).
+    auto run = [&](std::vector<QByteArray> argv, int highest = 0) {
+        return [&failed, &status, argv, highest] {
             const double t = runProcess(argv, &status);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
+            if (!WIFEXITED(status) || WEXITSTATUS(status) > highest) {
                 std::fprintf(stderr, "bench_cli: %s exited with %d\n", argv[0].constData(), status);
                 failed = true;
             }
@@ -128,7 +120,7 @@ int main(int argc, char *argv[])
         return argv;
     };
     // The awk switch: the list into a table, then one pass over the base.
-    const QByteArray awk = "awk -v c=night 'NR==FNR{want[$0];next} /^\\[/{n=substr($0,2);sub(/\\].*/,\"\",n);on=(n in want)} "
+    const QByteArray awk = "awk -v c=" + kContext + " 'NR==FNR{want[$0];next} /^\\[/{n=substr($0,2);sub(/\\].*/,\"\",n);on=(n in want)} "
                            "on&&/^context/{sub(/=.*/,\"=\" c)} {print}' "
         + listArg + ' ' + sipArg + " > " + sipArg + ".new && mv " + sipArg + ".new " + sipArg;
 
@@ -143,7 +135,7 @@ int main(int argc, char *argv[])
              return double(timer.nsecsElapsed()) / 1e9;
          }},
         {"vestaro-cli check", restore, run(cliArgs({"check"}))},
-        {"vestaro-cli switch (every number)", restore, run(cliArgs({"switch", listArg, "night"}))},
+        {"vestaro-cli switch (every number)", restore, run(cliArgs({"switch", listArg, kContext}), 1)},
         {"cat FILE > /dev/null", restore, run({"cat", sipArg})},
         {"vestaro-cli numbers", restore, run(cliArgs({"numbers"}))},
         {"cp FILE COPY", restore, run({"cp", sipArg, QFile::encodeName(copy)})},
@@ -153,15 +145,24 @@ int main(int argc, char *argv[])
     };
     QList<double> medians;
     for (const Case &c : cases)
-        medians.append(medianOf(c, runs));
+        medians.append(bestOf(c, runs));
 
-    std::printf("%d numbers, %.1f MB, median of %d runs\n", count, double(base.size()) / 1e6, runs);
+    std::printf("%d numbers, %.1f MB, best of %d runs\n", count, double(base.size()) / 1e6, runs);
     for (qsizetype i = 0; i < cases.size(); ++i)
         std::printf("  %-36s %9.1f ms\n", cases[i].name, medians[i] * 1e3);
-    std::printf("check / floor:      %6.2f  (goal: at most 3)\n", medians[1] / medians[0]);
-    std::printf("switch / floor:     %6.2f  (goal: at most 3)\n", medians[2] / medians[0]);
-    std::printf("numbers / cat:      %6.2f  (goal: at most 3)\n", medians[4] / medians[3]);
-    std::printf("awk switch / cp:    %6.2f  (reference)\n", medians[6] / medians[5]);
-    std::printf("start-up / cat:     %6.2f  (what numbers / cat cannot go below)\n", medians[7] / medians[3]);
-    return failed ? 1 : 0;
+    bool met = true;
+    auto goal = [&met](const char *name, double ratio, double limit) {
+        const bool ok = ratio <= limit;
+        met = met && ok;
+        std::printf("  %s %-18s %6.2f (limit %.0f)\n", ok ? "ok  " : "MISS", name, ratio, limit);
+    };
+    std::printf("\n");
+    goal("check / floor", medians[1] / medians[0], kLimit);
+    goal("switch / floor", medians[2] / medians[0], kLimit);
+    goal("numbers / cat", medians[4] / medians[3], kLimit);
+    std::printf("       %-18s %6.2f (reference)\n", "awk switch / cp", medians[6] / medians[5]);
+    std::printf("       %-18s %6.2f (start-up alone, against cat)\n", "--version / cat", medians[7] / medians[3]);
+    if (failed)
+        return 1;
+    return met ? 0 : 2;
 }
