@@ -1,10 +1,13 @@
 // The operations that change sip.conf, on any file: each touches only the
-// lines of the number it names, and the file reads back as the operation says.
+// lines of the numbers it names, the file reads back as the operation says,
+// and the whole-base runs give what running them number by number gives.
 #include "FuzzChecks.h"
 
 #include "app/TextFile.h"
 #include "peers/ParsedBase.h"
+#include "peers/MassSwitch.h"
 #include "peers/PeerBase.h"
+#include "peers/PeerCheck.h"
 #include "peers/PeerEdits.h"
 #include "peers/SipRules.h"
 
@@ -69,6 +72,70 @@ QList<QByteArray> without(QList<QByteArray> numbers, const QByteArray &number)
     return numbers;
 }
 
+// The whole-base operations, checked against doing them number by number with
+// a read and a write of the file after each change, as the one write stands for.
+QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
+{
+    const QList<QByteArray> numbers = base.numbers();
+    QString broken;
+
+    // The check over the number list, duplicates included.
+    const BaseCheck check = CheckBase(base, numbers);
+    FUZZ_EXPECT(check.rows.size() == numbers.size(), "check: not one row per number");
+    QList<qsizetype> numbered;
+    for (qsizetype i = 0; i < base.sections().size(); ++i) {
+        if (!base.sections()[i].reserved)
+            numbered.append(i);
+    }
+    if (!(broken = checkEdits(base, check.edits, numbered)).isEmpty())
+        return QStringLiteral("check: ") + broken;
+    QByteArray stepwise = base.data();
+    bool written = false;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const ParsedBase now(stepwise);
+        const BaseCheck one = CheckBase(now, {numbers[i]});
+        FUZZ_EXPECT(one.rows[0].errorCount == check.rows[i].errorCount
+                        && one.rows[0].emptyCount == check.rows[i].emptyCount,
+                    "check: a row differs from checking that number alone on the file as it then was");
+        if (one.needsWrite) {
+            stepwise = now.render(one.edits);
+            written = true;
+        }
+    }
+    FUZZ_EXPECT(written == check.needsWrite, "check: writes when the stepwise check would not, or the other way");
+    if (check.needsWrite) {
+        const ParsedBase after(base.render(check.edits));
+        FUZZ_EXPECT(after.data() == stepwise, "check: the one write differs from the stepwise writes");
+        FUZZ_EXPECT(after.numbers() == numbers, "check: the number list changed");
+        for (const PeerCheck &row : CheckBase(after, numbers).rows)
+            FUZZ_EXPECT(row.errorCount == 0, "check: a repaired base still has wrong values");
+    }
+
+    // The mass switch over a list made of the text's lines and a few numbers.
+    QList<QByteArray> list = text.split('\n').mid(0, 8);
+    for (qsizetype i = 0; i < numbers.size() && i < 8; i += 2)
+        list.append(numbers[i]);
+    const QByteArray context = "office";
+    const MassSwitch mass = SwitchContextByList(base, list, context);
+    FUZZ_EXPECT(mass.outcomes.size() == list.size(), "mass switch: not one outcome per list line");
+    QList<qsizetype> listed;
+    for (const QByteArray &number : list)
+        listed += base.sectionsNamed(number);
+    if (!(broken = checkEdits(base, mass.edits, listed)).isEmpty())
+        return QStringLiteral("mass switch: ") + broken;
+    stepwise = base.data();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const ParsedBase now(stepwise);
+        const ContextChange one = ChangePeerContext(now, list[i], context);
+        FUZZ_EXPECT(one.outcome == mass.outcomes[i], "mass switch: an outcome differs from the number alone");
+        if (!one.edits.isEmpty())
+            stepwise = now.render(one.edits);
+    }
+    const QByteArray massBytes = mass.edits.isEmpty() ? base.data() : base.render(mass.edits);
+    FUZZ_EXPECT(massBytes == stepwise, "mass switch: the one write differs from the stepwise writes");
+    return {};
+}
+
 } // namespace
 
 // The input is a file, optionally followed by a NUL and a text that serves as
@@ -118,6 +185,9 @@ QString sipOperations(const QByteArray &data)
         FUZZ_EXPECT(after.numbers() == numbers, "section replace: the number list changed");
         FUZZ_EXPECT(collectPeer(after, number).peerText == edited, "section replace: the file does not show the text");
     }
+
+    if (!(broken = wholeBaseOperations(base, text)).isEmpty())
+        return broken;
 
     NewPeer peer;
     peer.number = QByteArray::number(numbers.size() + 7000);

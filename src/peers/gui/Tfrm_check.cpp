@@ -34,7 +34,8 @@ Tfrm_check::Tfrm_check(Tfrm *frm)
     Label1->setGeometry(66, 10, 250, 18);
     pBar1 = named(new QProgressBar(this), "pBar1");
     pBar1->setGeometry(66, 32, 250, 20);
-    pBar1->setRange(0, 0);
+    // An empty range would draw Qt's busy animation: at rest the bar is empty.
+    pBar1->setRange(0, 1);
     pBar1->setValue(0);
     pBar1->setAccessibleName(Label1->text());
     btn1 = named(new QPushButton(QStringLiteral("Проверка"), this), "btn1");
@@ -115,7 +116,7 @@ void Tfrm_check::CheckBase()
     btn1->setEnabled(false);
     AppState &s = m_frm->state();
     const QList<QByteArray> numbers = tab->listedNumbers();
-    pBar1->setRange(0, int(numbers.size()));
+    pBar1->setRange(0, int(qMax<qsizetype>(numbers.size(), 1)));
     pBar1->setValue(0);
 
     const BusyScope busy;
