@@ -15,7 +15,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "numbers from templates, deletion, mass context switch, check and repair,\n"
     "search and export), the dialplan extensions.conf in a highlighting editor,\n"
     "both files locally or on the exchange over FTP, and a console for the\n"
-    "Asterisk Manager Interface. Its texts are in Russian.")
+    "Asterisk Manager Interface. The shell tool vestaro-cli does the same number\n"
+    "operations from scripts, with a preview of each change as a diff. Its texts\n"
+    "are in Russian.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

@@ -1,6 +1,7 @@
 #include "ami/AmiConfigFile.h"
 
 #include "ami/AmiSettings.h"
+#include "app/TextFile.h"
 
 namespace AmiConfigFile {
 
@@ -18,6 +19,14 @@ Values parse(const QList<QByteArray> &lines)
             values.md5 = value == "on";
     }
     return values;
+}
+
+Values read(const QString &fileName)
+{
+    QList<QByteArray> lines;
+    if (!TextFile::readLines(fileName, &lines))
+        return {};
+    return parse(lines);
 }
 
 QList<QByteArray> serialize(const QByteArray &host, const QByteArray &port, bool md5)

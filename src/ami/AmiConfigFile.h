@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -24,6 +25,9 @@ struct Values {
 // case-sensitive, the value is everything after the first '=', a later line of
 // a key overrides an earlier one, and only the exact value "on" turns MD5 on.
 Values parse(const QList<QByteArray> &lines);
+
+// Reads and parses the file; a file that is missing or cannot be read sets nothing.
+Values read(const QString &fileName = QString::fromLatin1(kFileName));
 
 // The three lines written, in their fixed order.
 QList<QByteArray> serialize(const QByteArray &host, const QByteArray &port, bool md5);

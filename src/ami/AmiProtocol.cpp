@@ -51,6 +51,19 @@ QList<QByteArray> logoff()
     return {"Action: logoff", {}};
 }
 
+QByteArray reloadCommand(Reload what)
+{
+    switch (what) {
+    case Reload::Dialplan:
+        return "dialplan reload";
+    case Reload::Sip:
+        return "sip reload";
+    case Reload::All:
+        break;
+    }
+    return "reload";
+}
+
 QByteArray md5Key(const QByteArray &challenge, const QByteArray &password)
 {
     return QCryptographicHash::hash(AmiText::cut(challenge + password), QCryptographicHash::Md5).toHex();

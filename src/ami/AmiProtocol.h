@@ -22,6 +22,10 @@ QList<QByteArray> plainLogin(const QByteArray &user, const QByteArray &secret);
 QList<QByteArray> command(const QByteArray &text, int actionId);
 QList<QByteArray> logoff();
 
+// The exchange's console commands that make it read its files again.
+enum class Reload { Dialplan, Sip, All };
+QByteArray reloadCommand(Reload what);
+
 // The MD5 key of a challenge login: the digest of the challenge followed by the
 // password (together cut to 255 bytes) as 32 lower-case hexadecimal digits.
 // The exchange compares it case-sensitively with its own lower-case digest.

@@ -96,10 +96,11 @@ void AmiSession::AmiRequestChallenge()
     sendAction(AmiProtocol::challengeRequest());
 }
 
-void AmiSession::AmiSendCommand(const QByteArray &command, int idRange)
+int AmiSession::AmiSendCommand(const QByteArray &command, int idRange)
 {
     const int id = int(QRandomGenerator::global()->bounded(quint32(idRange)));
     sendAction(AmiProtocol::command(command, id));
+    return id;
 }
 
 void AmiSession::AmiLogoff()
@@ -215,6 +216,7 @@ void AmiSession::dropSocket()
 
     QTcpSocket *socket = std::exchange(m_socket, nullptr);
     socket->disconnect(this);
+    connect(socket, &QObject::destroyed, this, &AmiSession::socketClosed);
     if (socket->state() != QAbstractSocket::ConnectedState) {
         socket->abort();
         socket->deleteLater();

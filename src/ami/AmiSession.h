@@ -35,7 +35,8 @@ public:
     // Writes one line while the connection is open; false when nothing was written.
     bool AmiSendLine(const QByteArray &line);
     void AmiRequestChallenge();
-    void AmiSendCommand(const QByteArray &command, int idRange);
+    // Returns the action id the command went out with.
+    int AmiSendCommand(const QByteArray &command, int idRange);
     // Sends the logoff when connected, then closes without waiting for the answer.
     void AmiLogoff();
     // Closes without a logoff and without a word (the program's session reset).
@@ -62,6 +63,9 @@ signals:
     // The exchange closed the connection, or never sent the challenge; the
     // session has closed its side. Not sent for a close this program asked for.
     void connectionLost(const QString &reason);
+    // A socket this session let go of is closed and gone; after a logoff its
+    // last bytes have gone out by then (or the close grace ran out).
+    void socketClosed();
 
 private:
     struct Login {

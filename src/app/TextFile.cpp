@@ -72,6 +72,45 @@ bool isExistingFile(const QString &path)
     return info.exists() && info.isFile();
 }
 
+namespace {
+
+// Opens a data file for reading; a folder is refused. -1 with *error set.
+int openForReading(const QString &path, qsizetype *size, QString *error)
+{
+    if (path.isEmpty()) {
+        *error = reasonFor(ENOENT);
+        return -1;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = reasonFor(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        *error = reasonFor(S_ISDIR(st.st_mode) ? EISDIR : errno);
+        ::close(fd);
+        return -1;
+    }
+    *size = qsizetype(st.st_size);
+    return fd;
+}
+
+// read(2) without giving up on a signal; -1 with *error set.
+ssize_t readSome(int fd, char *to, size_t room, QString *error)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, to, room);
+        if (n >= 0 || errno != EINTR) {
+            if (n < 0)
+                *error = reasonFor(errno);
+            return n;
+        }
+    }
+}
+
+} // namespace
+
 bool readAll(const QString &path, QByteArray *data, QString *error)
 {
     QString ignored;
@@ -80,40 +119,64 @@ bool readAll(const QString &path, QByteArray *data, QString *error)
     if (readHook())
         return readHook()(path, data, error);
 
-    auto fail = [error](int errorNumber) {
-        *error = reasonFor(errorNumber);
-        return false;
-    };
-    if (path.isEmpty())
-        return fail(ENOENT);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    qsizetype size = 0;
+    const int fd = openForReading(path, &size, error);
     if (fd < 0)
-        return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return fail(e);
-    }
-
-    QByteArray content;
-    content.reserve(qsizetype(st.st_size));
-    char buffer[65536];
+        return false;
+    // Read straight into a buffer of the file's size; a file that grows
+    // meanwhile is read to its end all the same.
+    QByteArray content(size, Qt::Uninitialized);
+    qsizetype used = 0;
+    char spare[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const bool inPlace = used < content.size();
+        char *to = inPlace ? content.data() + used : spare;
+        const size_t room = inPlace ? size_t(content.size() - used) : sizeof spare;
+        const ssize_t n = readSome(fd, to, room, error);
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
         if (n == 0)
             break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            return fail(e);
-        }
-        content.append(buffer, qsizetype(n));
+        if (!inPlace)
+            content.append(spare, qsizetype(n));
+        used += n;
     }
     ::close(fd);
+    content.truncate(used);
     *data = std::move(content);
+    return true;
+}
+
+bool readInPieces(const QString &path, const Piece &piece, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (readHook()) {
+        QByteArray data;
+        if (!readHook()(path, &data, error))
+            return false;
+        piece(data.constData(), data.size());
+        return true;
+    }
+    qsizetype size = 0;
+    const int fd = openForReading(path, &size, error);
+    if (fd < 0)
+        return false;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = readSome(fd, buffer.data(), size_t(buffer.size()), error);
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        piece(buffer.constData(), qsizetype(n));
+    }
+    ::close(fd);
     return true;
 }
 

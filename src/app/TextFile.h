@@ -22,6 +22,12 @@ bool isExistingFile(const QString &path);
 // Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
 
+// Reads the file from start to end in pieces of a fixed size, handing each to
+// piece, for work that needs no more than a piece at a time: nothing holds the
+// whole file.
+using Piece = std::function<void(const char *data, qsizetype size)>;
+bool readInPieces(const QString &path, const Piece &piece, QString *error = nullptr);
+
 // Splits at LF, CR LF and a lone CR. A final line without a line end is kept;
 // a line end at the very end of the data does not start another (empty) line.
 QList<QByteArray> splitLines(const QByteArray &data);

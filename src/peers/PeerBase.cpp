@@ -1,6 +1,7 @@
 #include "peers/PeerBase.h"
 
 #include "app/TextFile.h"
+#include "peers/NumberScanner.h"
 #include "peers/SipRules.h"
 
 using namespace SipRules;
@@ -14,6 +15,34 @@ bool readBase(const QString &path, ParsedBase *base, QString *error)
         return false;
     *base = ParsedBase(std::move(data));
     return true;
+}
+
+namespace {
+
+bool scanNumbers(const QString &path, NumberScanner *scanner, QString *error)
+{
+    if (!TextFile::readInPieces(path, [scanner](const char *data, qsizetype size) { scanner->feed(data, size); },
+                                error))
+        return false;
+    scanner->finish();
+    return true;
+}
+
+} // namespace
+
+bool readNumbers(const QString &path, QList<QByteArray> *numbers, QString *error)
+{
+    NumberScanner scanner;
+    if (!scanNumbers(path, &scanner, error))
+        return false;
+    *numbers = scanner.numbers();
+    return true;
+}
+
+bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> &found, QString *error)
+{
+    NumberScanner scanner(found);
+    return scanNumbers(path, &scanner, error);
 }
 
 bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)

@@ -22,6 +22,12 @@ bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edi
 using Progress = std::function<void(qsizetype done)>;
 constexpr qsizetype kProgressStep = 2048;
 
+// Every number of the file, as ParsedBase::numbers() lists them, read in
+// pieces (the fast way to list a large base).
+bool readNumbers(const QString &path, QList<QByteArray> *numbers, QString *error = nullptr);
+// The same, each number handed to found as it is met (the view lasts for the call).
+bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> &found, QString *error = nullptr);
+
 struct PeerSections {
     // "[number]" and then the section's lines that are neither blank nor
     // comments, for every section headed by the number, in file order.

@@ -186,4 +186,22 @@ PeerAppend AppendPeer(const ParsedBase &base, const NewPeer &peer)
     return {NewPeerProblem::None, {{base.lineCount(), 0, newPeerLines(peer)}}};
 }
 
+QString newPeerProblemText(NewPeerProblem problem, const QString &number)
+{
+    switch (problem) {
+    case NewPeerProblem::None:
+        break;
+    case NewPeerProblem::EmptyField:
+        return QStringLiteral("Заполните все данные о номере!");
+    case NewPeerProblem::LineBreak:
+        return QStringLiteral("Поля номера не могут содержать перевод строки!");
+    case NewPeerProblem::BadNumber:
+        return QStringLiteral("Номер SIP должен быть целым числом (не более 11 символов)!");
+    case NewPeerProblem::Duplicate:
+        return QStringLiteral("Введеный номер телефона SIP: ") + number
+            + QStringLiteral(" Уже существует в базе!\r\nВведите другой номер или удалите дубликат из базы!");
+    }
+    return {};
+}
+
 } // namespace PeerBase

@@ -85,5 +85,8 @@ struct PeerAppend {
 // empty value, a value with a line break, a number the list would not show,
 // and a number the base holds already.
 PeerAppend AppendPeer(const ParsedBase &base, const NewPeer &peer);
+// What the user is told when a new number is refused (empty for None); number
+// as it was typed.
+QString newPeerProblemText(NewPeerProblem problem, const QString &number);
 
 } // namespace PeerBase

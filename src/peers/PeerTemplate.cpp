@@ -8,6 +8,11 @@
 
 namespace PeerTemplates {
 
+bool isOn(const QString &value)
+{
+    return !value.isEmpty() && value != QLatin1String("no");
+}
+
 QByteArray renderTemplate(const PeerTemplate &t, const QByteArray &key)
 {
     const QByteArray password = t.password.isEmpty() ? QByteArray() : TemplateSecret::seal(t.password.toUtf8(), key);

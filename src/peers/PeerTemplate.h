@@ -22,6 +22,10 @@ struct PeerTemplate {
 
 constexpr int kTemplateLines = 7;
 
+// Whether a yes/no value of a template turns its option on: any value but
+// nothing and "no".
+bool isOn(const QString &value);
+
 // The file's bytes (UTF-8). A non-empty password is sealed with key.
 QByteArray renderTemplate(const PeerTemplate &t, const QByteArray &key);
 

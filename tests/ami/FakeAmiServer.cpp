@@ -100,6 +100,8 @@ void FakeAmiServer::handle(QTcpSocket *client, const QList<QByteArray> &headers)
         client->disconnectFromHost();
     } else if (!m_authenticated) {
         send(client, "Response: Error\r\n" + idLine + "Message: Permission denied\r\n\r\n");
+    } else if (action == "command" && header(headers, "Command").isEmpty()) {
+        send(client, "Response: Error\r\n" + idLine + "Message: No command provided\r\n\r\n");
     } else if (action == "command") {
         send(client, "Response: Success\r\n" + idLine + "Message: Command output follows\r\nOutput: ran "
                          + header(headers, "Command") + "\r\nOutput: done\r\n\r\n");

@@ -1,6 +1,7 @@
 #include "PeersFixture.h"
 
 #include "app/gui/Widgets.h"
+#include "peers/PeerEdits.h"
 #include "peers/TemplateSecret.h"
 #include "peers/gui/Tfrm_newsip.h"
 
@@ -132,17 +133,17 @@ void TestNewSip::checks_data()
     QTest::addColumn<QStringList>("emptied"); // object names of fields left empty
     QTest::addColumn<QStringList>("messages");
 
-    const QString duplicate = Tfrm_newsip::duplicateText(QStringLiteral("102"));
+    const QString duplicate = PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::Duplicate, QStringLiteral("102"));
     QTest::newRow("duplicate present twice") << QStringLiteral("102") << QStringList{}
                                              << QStringList{duplicate, duplicate};
     QTest::newRow("duplicate and an empty field")
         << QStringLiteral("102") << QStringList{QStringLiteral("lbe4")}
-        << QStringList{duplicate, duplicate, Tfrm_newsip::incompleteText()};
+        << QStringList{duplicate, duplicate, PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::EmptyField, {})};
     QTest::newRow("user name and codec empty")
         << QStringLiteral("200") << QStringList{QStringLiteral("lbe2"), QStringLiteral("cbox1")}
-        << QStringList{Tfrm_newsip::incompleteText()};
+        << QStringList{PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::EmptyField, {})};
     QTest::newRow("not an integer") << QStringLiteral("20a") << QStringList{}
-                                    << QStringList{Tfrm_newsip::badNumberText()};
+                                    << QStringList{PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::BadNumber, {})};
     QTest::newRow("leading zero is another number") << QStringLiteral("0102") << QStringList{} << QStringList{};
 }
 
@@ -177,7 +178,7 @@ void TestNewSip::checks()
     for (QWidget *field : std::initializer_list<QWidget *>{dlg->lbe1, dlg->lbe2, dlg->lbe3, dlg->lbe4, dlg->Cbox,
                                                           dlg->cbox1}) {
         const bool painted = emptied.contains(field->objectName())
-            || (field == dlg->lbe1 && messages == QStringList{Tfrm_newsip::badNumberText()});
+            || (field == dlg->lbe1 && messages == QStringList{PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::BadNumber, {})});
         QCOMPARE(isPainted(field), painted);
     }
     // A painted field turns white at its next change.

@@ -1,5 +1,6 @@
 #include "app/TextFile.h"
 #include "peers/PeerBase.h"
+#include "peers/NumberScanner.h"
 #include "peers/PeerEdits.h"
 
 #include <QtTest>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void parsedBaseIndex();
     void renderKeepsBytes();
     void splitsLikeTheTextLayer();
+    void numberScannerListsLikeTheBase();
     void changePeerContext_data();
     void changePeerContext();
     void replacePeerSection_data();
@@ -145,6 +147,37 @@ void TestPeerEdits::splitsLikeTheTextLayer()
             QCOMPARE(base.lines(), TextFile::splitLines(data));
             QCOMPARE(base.render(), TextFile::joinCrLf(TextFile::splitLines(data)));
             QCOMPARE(base.isCrLfThroughout(), base.render() == data);
+        }
+    }
+}
+
+void TestPeerEdits::numberScannerListsLikeTheBase()
+{
+    // Every short mix of headers, other lines and line ends, cut into two
+    // pieces anywhere and into single bytes, lists what the parsed base lists.
+    const QList<QByteArray> tokens = {"[1]", "[general]", "x", "\r", "\n", "[", "2]"};
+    auto scan = [](const QByteArray &data, qsizetype cut, qsizetype piece) {
+        NumberScanner scanner;
+        for (qsizetype at = 0; at < data.size();) {
+            const qsizetype size = at < cut ? cut - at : qMin(piece, data.size() - at);
+            scanner.feed(data.constData() + at, size);
+            at += size;
+        }
+        scanner.finish();
+        return scanner.numbers();
+    };
+    for (int length = 0; length <= 4; ++length) {
+        int combinations = 1;
+        for (int k = 0; k < length; ++k)
+            combinations *= int(tokens.size());
+        for (int c = 0; c < combinations; ++c) {
+            QByteArray data;
+            for (int k = 0, rest = c; k < length; ++k, rest /= int(tokens.size()))
+                data += tokens[rest % tokens.size()];
+            const QList<QByteArray> expected = ParsedBase(data).numbers();
+            for (qsizetype cut = 0; cut <= data.size(); ++cut)
+                QCOMPARE(scan(data, cut, data.size()), expected);
+            QCOMPARE(scan(data, 0, 1), expected);
         }
     }
 }

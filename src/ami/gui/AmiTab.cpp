@@ -1,5 +1,6 @@
 #include "ami/gui/AmiTab.h"
 
+#include "ami/AmiProtocol.h"
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTerminal.h"
 #include "ami/gui/Tfrmcfg.h"
@@ -17,12 +18,6 @@
 #include <QVBoxLayout>
 
 using Widgets::named;
-
-namespace {
-const QByteArray kDialplanReload = "dialplan reload";
-const QByteArray kSipReload = "sip reload";
-const QByteArray kFullReload = "reload";
-} // namespace
 
 AmiTab::AmiTab(Tfrm *frm)
     : QWidget(frm)
@@ -175,22 +170,22 @@ void AmiTab::ToolButton19Click()
 
 void AmiTab::ToolButton21Click()
 {
-    m_session->AmiSendCommand(kFullReload, AmiSession::kReloadIdRange);
+    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::MenuItem1Click()
 {
-    m_session->AmiSendCommand(kDialplanReload, AmiSession::kReloadIdRange);
+    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Dialplan), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::MenuItem2Click()
 {
-    m_session->AmiSendCommand(kSipReload, AmiSession::kReloadIdRange);
+    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Sip), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::MenuItem3Click()
 {
-    m_session->AmiSendCommand(kFullReload, AmiSession::kReloadIdRange);
+    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::ToolButton22Click()

@@ -75,10 +75,7 @@ bool Tfrmcfg::AmiMd5() const
 
 void Tfrmcfg::AmiLoadSettings()
 {
-    QList<QByteArray> lines;
-    if (!TextFile::readLines(QString::fromLatin1(AmiConfigFile::kFileName), &lines))
-        return;
-    const AmiConfigFile::Values values = AmiConfigFile::parse(lines);
+    const AmiConfigFile::Values values = AmiConfigFile::read();
     if (values.host) {
         m_settings.AmiHost = *values.host;
         lb_server_ip->setText(QString::fromUtf8(*values.host));

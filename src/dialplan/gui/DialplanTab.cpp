@@ -7,6 +7,7 @@
 #include "app/gui/ConfigTab.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
+#include "dialplan/DialplanFile.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "ftp/gui/Tftpfrm.h"
@@ -109,15 +110,15 @@ bool DialplanTab::LoadContextList()
     ExtMemo->clearText();
     s.ContextList.clear();
 
-    QByteArray data;
+    DialplanFile::Contents file;
     QString reason;
-    if (!TextFile::readAll(s.DialplanFileName, &data, &reason)) {
+    if (!DialplanFile::read(s.DialplanFileName, &file, &reason)) {
         MessageBox::error(m_frm,
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName, reason));
         return false;
     }
-    s.DialplanEncoding = DisplayText::detect(data);
-    s.ContextList = DialplanRules::contextNames(TextFile::splitLines(data));
+    s.DialplanEncoding = file.encoding;
+    s.ContextList = file.contexts;
     s.ContextCount = int(s.ContextList.size());
 
     QStringList items;
@@ -137,7 +138,7 @@ bool DialplanTab::LoadContextList()
     for (int i = 0; i < s.ContextList.size(); ++i)
         context_box->setItemData(i, s.ContextList.at(i));
 
-    ExtMemo->setFileBytes(data, s.DialplanEncoding);
+    ExtMemo->setFileBytes(file.data, s.DialplanEncoding);
     // The text is as stored: nothing to save.
     ToolButton9->setEnabled(false);
     return true;

@@ -50,20 +50,8 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
     }
 
     const PeerBase::PeerAppend append = PeerBase::AppendPeer(base, peer);
-    switch (append.problem) {
-    case PeerBase::NewPeerProblem::None:
-        break;
-    case PeerBase::NewPeerProblem::Duplicate:
-        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::duplicateText(fields.number));
-        return false;
-    case PeerBase::NewPeerProblem::BadNumber:
-        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::badNumberText());
-        return false;
-    case PeerBase::NewPeerProblem::EmptyField:
-        MessageBox::warning(m_frm->frm_newsip, Tfrm_newsip::incompleteText());
-        return false;
-    case PeerBase::NewPeerProblem::LineBreak:
-        MessageBox::warning(m_frm->frm_newsip, QStringLiteral("Поля номера не могут содержать перевод строки!"));
+    if (append.problem != PeerBase::NewPeerProblem::None) {
+        MessageBox::warning(m_frm->frm_newsip, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
     if (!PeerFiles::writeBase(m_frm->frm_newsip, s.SipFileName, base, append.edits))

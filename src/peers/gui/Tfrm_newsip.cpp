@@ -108,22 +108,6 @@ void Tfrm_newsip::setContexts(const QStringList &items)
     Cbox->addItems(items);
 }
 
-QString Tfrm_newsip::duplicateText(const QString &number)
-{
-    return QStringLiteral("Введеный номер телефона SIP: ") + number
-        + QStringLiteral(" Уже существует в базе!\r\nВведите другой номер или удалите дубликат из базы!");
-}
-
-QString Tfrm_newsip::incompleteText()
-{
-    return QStringLiteral("Заполните все данные о номере!");
-}
-
-QString Tfrm_newsip::badNumberText()
-{
-    return QStringLiteral("Номер SIP должен быть целым числом (не более 11 символов)!");
-}
-
 void Tfrm_newsip::showEvent(QShowEvent *event)
 {
     ShellDialog::showEvent(event);
@@ -165,7 +149,7 @@ void Tfrm_newsip::btn1Click()
     // Against every number of the base, also those a filter hides.
     for (const QByteArray &entry : s.NumberList) {
         if (QString::fromLatin1(entry) == number) {
-            MessageBox::warning(this, duplicateText(number));
+            MessageBox::warning(this, PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::Duplicate, number));
             duplicate = true;
         }
     }
@@ -182,7 +166,7 @@ void Tfrm_newsip::btn1Click()
         }
     }
     if (!complete) {
-        MessageBox::warning(this, incompleteText());
+        MessageBox::warning(this, PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::EmptyField, number));
         return;
     }
     if (duplicate)
@@ -190,7 +174,7 @@ void Tfrm_newsip::btn1Click()
     // A name the list would not show would be written but never listed.
     if (!PeerBase::isListableNumber(number.toLatin1())) {
         paint(lbe1, Widgets::kMissingFieldColor);
-        MessageBox::warning(this, badNumberText());
+        MessageBox::warning(this, PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::BadNumber, number));
         return;
     }
     const int context = Cbox->currentIndex();

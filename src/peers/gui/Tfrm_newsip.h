@@ -30,10 +30,6 @@ public:
     // The items of the context list, copied from the number tab before each opening.
     void setContexts(const QStringList &items);
 
-    static QString duplicateText(const QString &number);
-    static QString incompleteText();
-    static QString badNumberText();
-
     void FormShow();
     void btn1Click();
     void btn2Click();

@@ -168,7 +168,7 @@ void Tfrm_newsip::LoadTemplate(const QString &path)
     }
     if (v.size() > 6) {
         m_template.numberAsUser = v[6];
-        if (!v[6].isEmpty() && v[6] != kNo)
+        if (PeerTemplates::isOn(v[6]))
             chk_s2->setChecked(true);
     }
     if (!readable || v.size() < PeerTemplates::kTemplateLines) {
@@ -206,8 +206,8 @@ void Tfrm_newsip::showTemplate()
     selectContext(m_template.context);
     lbe4->setText(m_template.host);
     // "no" or nothing leaves a box as it was when the dialog last closed.
-    if (!m_template.nat.isEmpty() && m_template.nat != kNo)
+    if (PeerTemplates::isOn(m_template.nat))
         CheckBox2->setChecked(true);
-    if (!m_template.canreinvite.isEmpty() && m_template.canreinvite != kNo)
+    if (PeerTemplates::isOn(m_template.canreinvite))
         CheckBox1->setChecked(true);
 }

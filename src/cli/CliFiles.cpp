@@ -1,0 +1,109 @@
+#include "cli/CliFiles.h"
+
+#include "app/ProgramSettings.h"
+#include "app/TextFile.h"
+#include "cli/CliArgs.h"
+#include "cli/CliOutput.h"
+#include "peers/EditDiff.h"
+#include "peers/PeerBase.h"
+
+#include <QFile>
+
+namespace CliFiles {
+
+bool findSources(const CliArgs &args, Sources *sources, QString *error)
+{
+    sources->sip = args.value(QStringLiteral("sip"));
+    sources->dialplan = args.value(QStringLiteral("dialplan"));
+    if (args.has(QStringLiteral("sip")) && args.has(QStringLiteral("dialplan")))
+        return true;
+
+    const QString settingsName = QString::fromLatin1(SettingsFile::kFileName);
+    QString missing;
+    if (!TextFile::isExistingFile(settingsName)) {
+        missing = QStringLiteral("в текущем каталоге нет %1").arg(settingsName);
+    } else {
+        QList<QByteArray> lines;
+        QString reason;
+        if (!TextFile::readLines(settingsName, &lines, &reason)) {
+            *error = TextFile::cannotRead(settingsName, reason);
+            return false;
+        }
+        const ProgramSettings settings = SettingsFile::parse(lines);
+        if (settings.mode == SourceMode::Ftp) {
+            // The configured names are files on the exchange; a working copy
+            // here may be stale.
+            missing = QStringLiteral("%1 задаёт режим FTP: файлы находятся на станции").arg(settingsName);
+        } else {
+            if (!args.has(QStringLiteral("sip")))
+                sources->sip = settings.localSipPath;
+            if (!args.has(QStringLiteral("dialplan")))
+                sources->dialplan = settings.localDialplanPath;
+            missing = QStringLiteral("в %1 не задан путь").arg(settingsName);
+        }
+    }
+    if (sources->sip.isEmpty())
+        sources->sipMissing = QStringLiteral("не указан файл номеров SIP (%1): укажите --sip").arg(missing);
+    if (sources->dialplan.isEmpty())
+        sources->dialplanMissing = QStringLiteral("не указан файл плана набора (%1): укажите --dialplan").arg(missing);
+    return true;
+}
+
+bool readBase(const QString &path, Base *base, QString *error)
+{
+    QString reason;
+    if (!PeerBase::readBase(path, &base->parsed, &reason)) {
+        *error = TextFile::cannotRead(path, reason);
+        return false;
+    }
+    base->path = path;
+    base->encoding = DisplayText::detect(base->parsed.data());
+    return true;
+}
+
+bool readDialplan(const QString &path, Dialplan *dialplan, QString *error)
+{
+    QString reason;
+    if (!DialplanFile::read(path, &dialplan->contents, &reason)) {
+        *error = TextFile::cannotRead(path, reason);
+        return false;
+    }
+    dialplan->path = path;
+    return true;
+}
+
+void preview(const Base &base, const PeerBase::LineEdits &edits)
+{
+    const QByteArray label = QFile::encodeName(base.path);
+    if (!base.parsed.isCrLfThroughout())
+        CliOutput::print(QStringLiteral("# При записи все концы строк файла станут CR LF\n"));
+    CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
+}
+
+bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error, Write when)
+{
+    if (edits.isEmpty() && when == Write::IfEdited)
+        return true;
+    if (dryRun) {
+        preview(base, edits);
+        return true;
+    }
+    QString reason;
+    if (!PeerBase::writeBase(base.path, base.parsed, edits, &reason)) {
+        *error = TextFile::cannotWrite(base.path, reason);
+        return false;
+    }
+    return true;
+}
+
+bool encodeArgument(const QString &text, const Base &base, QByteArray *out, QString *error)
+{
+    QString refused;
+    if (DisplayText::encode(text, base.encoding, out, &refused))
+        return true;
+    if (error)
+        *error = DisplayText::refusal(refused, base.encoding, base.path);
+    return false;
+}
+
+} // namespace CliFiles

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/DisplayText.h"
+#include "dialplan/DialplanFile.h"
+#include "peers/ParsedBase.h"
+
+#include <QString>
+
+struct CliArgs;
+
+// Which files vestaro-cli works on, reading them, and writing sip.conf (or,
+// with --dry-run, showing what the write would change).
+namespace CliFiles {
+
+// The paths given by --sip and --dialplan; a path not given comes from the
+// local-mode settings of Vestaro.conf in the current folder. A file that
+// neither names is empty, with the reason in the matching *Missing text.
+struct Sources {
+    QString sip;
+    QString dialplan;
+    QString sipMissing;
+    QString dialplanMissing;
+};
+// False when Vestaro.conf exists but cannot be read.
+bool findSources(const CliArgs &args, Sources *sources, QString *error);
+
+struct Base {
+    QString path;
+    PeerBase::ParsedBase parsed;
+    DisplayText::Encoding encoding = DisplayText::Encoding::Utf8;
+};
+bool readBase(const QString &path, Base *base, QString *error);
+
+struct Dialplan {
+    QString path;
+    DialplanFile::Contents contents;
+};
+bool readDialplan(const QString &path, Dialplan *dialplan, QString *error);
+
+// Writes the base with the edits applied, through the text layer; nothing
+// when there are none, unless when is Always (a rewrite that only turns the
+// line ends into CR LF). With dryRun nothing is written: the change is
+// printed by preview().
+enum class Write { IfEdited, Always };
+bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error,
+            Write when = Write::IfEdited);
+// The change as a unified diff, after a note when the write would also turn
+// the file's line ends into CR LF.
+void preview(const Base &base, const PeerBase::LineEdits &edits);
+
+// Text given on the command line as bytes of the file's encoding; false with
+// the program's refusal text when a character cannot be written in it.
+bool encodeArgument(const QString &text, const Base &base, QByteArray *out, QString *error);
+
+} // namespace CliFiles

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Standard output and standard error of vestaro-cli. Records for scripts go
+// to standard output; messages go to standard error as "vestaro-cli: text".
+namespace CliOutput {
+
+enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
+
+// Bytes as they are (a file's own lines, the exchange's answer).
+void write(const QByteArray &bytes);
+// Text for a person, as UTF-8.
+void print(const QString &text);
+// A message; a CR LF inside it (some of the window's box texts have one) is
+// written as a plain line break.
+void message(const QString &text);
+int fail(const QString &text);
+// A usage error, with the hint where to read more; returns Usage.
+int usage(const QString &text, const QString &command = {});
+
+} // namespace CliOutput

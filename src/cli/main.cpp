@@ -1,0 +1,13 @@
+#include "app/CommandLine.h"
+#include "cli/CliApp.h"
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    const int code = CliApp::run(CommandLine::fromArgv(argc, argv));
+    // A write error of standard output (a full disk, a closed pipe) is an error too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return code == 0 ? 1 : code;
+    return code;
+}
