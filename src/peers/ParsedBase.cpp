@@ -14,8 +14,7 @@ ParsedBase::ParsedBase(QByteArray data)
     const qsizetype size = m_data.size();
     // One span per line: counting the line feeds first saves growing the list
     // (and copying it) a dozen times on a large file.
-    m_starts.clear();
-    m_starts.reserve(std::count(begin, begin + size, '\n') + 2);
+    m_starts.reset(size, std::count(begin, begin + size, '\n') + 2);
 
     auto addLine = [this, begin](qsizetype start, qsizetype length) {
         const qsizetype index = m_starts.size();
@@ -229,17 +228,17 @@ ParsedBase ParsedBase::afterEdits(const LineEdits &edits, QByteArray rendered) c
     }
     ParsedBase out;
     out.m_data = std::move(rendered);
-    out.m_starts.resize(m_starts.size());
+    out.m_starts.reset(out.m_data.size(), m_starts.size());
     qsizetype pos = 0;
     qsizetype next = 0; // the next edit
     for (qsizetype i = 0; i < lineCount(); ++i) {
-        out.m_starts[i] = pos;
+        out.m_starts.append(pos);
         if (next < edits.size() && edits[next].first == i)
             pos += edits[next++].lines.first().size() + 2;
         else
             pos += line(i).size() + 2;
     }
-    out.m_starts[lineCount()] = pos;
+    out.m_starts.append(pos);
     Q_ASSERT(pos == out.m_data.size());
     if (pos != out.m_data.size())
         return ParsedBase(std::move(out.m_data));
