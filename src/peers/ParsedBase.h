@@ -112,14 +112,17 @@ public:
 
     // The file's bytes after the edits, every line followed by CR LF.
     QByteArray render(const LineEdits &edits = {}) const;
-    // The base the file holds once render(edits) is written: rendered is that
+    // The base the file holds once render(edits) is written: its data() is that
     // text. Where the edits replace lines one for one and leave the headers
-    // alone, the index is carried over instead of parsing the text again.
-    ParsedBase afterEdits(const LineEdits &edits, QByteArray rendered) const;
+    // alone, the index is carried over while rendering instead of parsing the
+    // text again.
+    ParsedBase afterEdits(const LineEdits &edits) const;
     // The lines after the edits (for callers that go on working on the result).
     QList<QByteArray> renderLines(const LineEdits &edits) const;
 
 private:
+    // render(), noting in *starts (when given) where each line begins.
+    QByteArray renderTo(const LineEdits &edits, LineStarts *starts) const;
 
     QByteArray m_data;
     LineStarts m_starts;
