@@ -82,17 +82,18 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
 
 bool BaseCache::write(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
 {
-    QByteArray bytes = base.render(edits);
+    // What is written is kept as the file's content, its index carried over
+    // from the base it was made from where it can be: showing or listing it
+    // follows.
+    auto loaded = std::make_shared<LoadedBase>();
+    loaded->base = base.afterEdits(edits);
+    const QByteArray &bytes = loaded->base.data();
     if (!TextFile::writeAll(path, bytes, error)) {
         // The text layer leaves the old content or restores it; either way the
         // file's times tell whether the kept base still stands.
         return false;
     }
-    // What was written is kept as the file's content, parsed (or carried over
-    // from the base it was made from) at once: showing or listing it follows.
-    auto loaded = std::make_shared<LoadedBase>();
     loaded->encoding = DisplayText::detect(bytes);
-    loaded->base = base.afterEdits(edits, std::move(bytes));
     clear();
     m_path = path;
     m_identity = identityOf(path);

@@ -14,8 +14,7 @@ ParsedBase::ParsedBase(QByteArray data)
     const qsizetype size = m_data.size();
     // One span per line: counting the line feeds first saves growing the list
     // (and copying it) a dozen times on a large file.
-    m_starts.clear();
-    m_starts.reserve(std::count(begin, begin + size, '\n') + 2);
+    m_starts.reset(size, std::count(begin, begin + size, '\n') + 2);
 
     auto addLine = [this, begin](qsizetype start, qsizetype length) {
         const qsizetype index = m_starts.size();
@@ -151,6 +150,11 @@ QList<QByteArray> ParsedBase::numbers() const
 
 QByteArray ParsedBase::render(const LineEdits &edits) const
 {
+    return renderTo(edits, nullptr);
+}
+
+QByteArray ParsedBase::renderTo(const LineEdits &edits, LineStarts *starts) const
+{
     qsizetype total = m_data.size();
     if (!m_crLfThroughout) {
         total = 2 * lineCount();
@@ -165,15 +169,23 @@ QByteArray ParsedBase::render(const LineEdits &edits) const
     }
     QByteArray out(total, Qt::Uninitialized);
     char *to = out.data();
-    auto put = [&to](const char *from, qsizetype length) {
+    const char *const first = out.constData();
+    auto put = [&to, starts, first](const char *from, qsizetype length) {
+        if (starts)
+            starts->append(to - first);
         std::memcpy(to, from, size_t(length));
         to += length;
         *to++ = '\r';
         *to++ = '\n';
     };
-    auto copyLines = [this, &put, &to](qsizetype from, qsizetype until) {
+    auto copyLines = [this, &put, &to, starts, first](qsizetype from, qsizetype until) {
         if (m_crLfThroughout) {
             // Already as they are to be written: one copy for the whole run.
+            if (starts) {
+                const qsizetype shift = (to - first) - m_starts[from];
+                for (qsizetype i = from; i < until; ++i)
+                    starts->append(m_starts[i] + shift);
+            }
             const qsizetype length = m_starts[until] - m_starts[from];
             std::memcpy(to, m_data.constData() + m_starts[from], size_t(length));
             to += length;
@@ -194,6 +206,8 @@ QByteArray ParsedBase::render(const LineEdits &edits) const
     }
     copyLines(next, lineCount());
     Q_ASSERT(to == out.constData() + out.size());
+    if (starts)
+        starts->append(out.size());
     return out;
 }
 
@@ -217,7 +231,7 @@ QList<QByteArray> ParsedBase::renderLines(const LineEdits &edits) const
 
 namespace PeerBase {
 
-ParsedBase ParsedBase::afterEdits(const LineEdits &edits, QByteArray rendered) const
+ParsedBase ParsedBase::afterEdits(const LineEdits &edits) const
 {
     // Only lines replaced one for one, none of them a header before or after:
     // the lines and sections stay where they were, only their bytes move.
@@ -225,24 +239,15 @@ ParsedBase ParsedBase::afterEdits(const LineEdits &edits, QByteArray rendered) c
         if (edit.count != 1 || edit.lines.size() != 1 || line(edit.first).startsWith('[')
             || edit.lines.first().startsWith('[') || edit.lines.first().contains('\n')
             || edit.lines.first().contains('\r'))
-            return ParsedBase(std::move(rendered));
+            return ParsedBase(render(edits));
     }
     ParsedBase out;
-    out.m_data = std::move(rendered);
-    out.m_starts.resize(m_starts.size());
-    qsizetype pos = 0;
-    qsizetype next = 0; // the next edit
-    for (qsizetype i = 0; i < lineCount(); ++i) {
-        out.m_starts[i] = pos;
-        if (next < edits.size() && edits[next].first == i)
-            pos += edits[next++].lines.first().size() + 2;
-        else
-            pos += line(i).size() + 2;
-    }
-    out.m_starts[lineCount()] = pos;
-    Q_ASSERT(pos == out.m_data.size());
-    if (pos != out.m_data.size())
-        return ParsedBase(std::move(out.m_data));
+    qsizetype most = m_data.size() + 2 * lineCount(); // the rendered size at most
+    for (const LineEdit &edit : edits)
+        most += edit.lines.first().size();
+    out.m_starts.reset(most, m_starts.size());
+    out.m_data = renderTo(edits, &out.m_starts);
+    Q_ASSERT(out.m_starts.size() == m_starts.size());
 
     out.m_sections = m_sections;
     const char *oldData = m_data.constData();

@@ -32,6 +32,38 @@ struct Section {
     qsizetype nextSameName = -1; // index of the next section of that name (see sectionsNamed)
 };
 
+// Where each line of a file starts, then where the file ends. Offsets take 4
+// bytes while the file is under 4 GiB (every real base), 8 beyond.
+class LineStarts
+{
+public:
+    // Empty, for offsets up to `limit`, with room for `count` of them.
+    void reset(qsizetype limit, qsizetype count)
+    {
+        m_wide = limit > qsizetype(UINT32_MAX);
+        m_narrow.clear();
+        m_full.clear();
+        if (m_wide)
+            m_full.reserve(count);
+        else
+            m_narrow.reserve(count);
+    }
+    void append(qsizetype offset)
+    {
+        if (m_wide)
+            m_full.append(offset);
+        else
+            m_narrow.append(quint32(offset));
+    }
+    qsizetype size() const { return m_wide ? m_full.size() : m_narrow.size(); }
+    qsizetype operator[](qsizetype i) const { return m_wide ? m_full[i] : qsizetype(m_narrow[i]); }
+
+private:
+    QList<quint32> m_narrow{0};
+    QList<qsizetype> m_full;
+    bool m_wide = false;
+};
+
 // The bytes of sip.conf split into lines, with an index of its sections, built
 // in one pass. Lines are views into the file's own bytes, so holding a base
 // costs little more than the file itself; operations read it and return the
@@ -80,18 +112,20 @@ public:
 
     // The file's bytes after the edits, every line followed by CR LF.
     QByteArray render(const LineEdits &edits = {}) const;
-    // The base the file holds once render(edits) is written: rendered is that
+    // The base the file holds once render(edits) is written: its data() is that
     // text. Where the edits replace lines one for one and leave the headers
-    // alone, the index is carried over instead of parsing the text again.
-    ParsedBase afterEdits(const LineEdits &edits, QByteArray rendered) const;
+    // alone, the index is carried over while rendering instead of parsing the
+    // text again.
+    ParsedBase afterEdits(const LineEdits &edits) const;
     // The lines after the edits (for callers that go on working on the result).
     QList<QByteArray> renderLines(const LineEdits &edits) const;
 
 private:
+    // render(), noting in *starts (when given) where each line begins.
+    QByteArray renderTo(const LineEdits &edits, LineStarts *starts) const;
 
     QByteArray m_data;
-    // Where each line starts, then the end of the data: 8 bytes a line.
-    QList<qsizetype> m_starts{0};
+    LineStarts m_starts;
     // mutable: the name index is built on first use (a listing never needs it).
     mutable QList<Section> m_sections;
     mutable QList<qint32> m_nameTable; // section index by name hash, -1 where empty
