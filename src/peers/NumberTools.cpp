@@ -1,5 +1,7 @@
 #include "peers/NumberTools.h"
 
+#include "app/TextFile.h"
+
 #include "peers/PeerBase.h"
 #include "peers/SipRules.h"
 
@@ -39,14 +41,7 @@ QList<QByteArray> FilterByContext(const ParsedBase &base, const QList<QByteArray
 
 QByteArray exportNumberList(const QList<QByteArray> &numbers)
 {
-    qsizetype size = 0;
-    for (const QByteArray &number : numbers)
-        size += number.size() + 2;
-    QByteArray out;
-    out.reserve(size);
-    for (const QByteArray &number : numbers)
-        out.append(number).append("\r\n");
-    return out;
+    return TextFile::joinCrLf(numbers);
 }
 
 } // namespace PeerBase

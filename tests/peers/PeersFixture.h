@@ -5,9 +5,11 @@
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 // Helpers of the number tab's window tests.
@@ -57,6 +59,14 @@ inline void typeText(QWidget *widget, const QString &text)
             QTest::keyClick(widget, Qt::Key_Return);
         QTest::keyClicks(widget, lines[i]);
     }
+}
+
+// Ticks "Использовать расширенные свойства" and types at the end of the number's text.
+inline void typeAtEndOfText(PeersTab *tab, const QString &text)
+{
+    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
+    tab->Memo1->moveCursor(QTextCursor::End);
+    typeText(tab->Memo1, text);
 }
 
 // Counts the reads of one file from the moment it is called.

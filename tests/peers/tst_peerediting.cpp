@@ -159,9 +159,7 @@ void TestPeerEditing::textApplyRefusesSectionLines()
     QVERIFY(startOnPeers(frm));
     PeersTab *tab = frm.peersTab;
     clickRow(tab, 2);
-    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
-    tab->Memo1->moveCursor(QTextCursor::End);
-    typeText(tab->Memo1, QStringLiteral("\n[104]\nsecret=d"));
+    typeAtEndOfText(tab, QStringLiteral("\n[104]\nsecret=d"));
     QTest::mouseClick(tab->Button3, Qt::LeftButton);
     QCOMPARE(m_messages->texts(),
              QStringList{QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся с «[», "
@@ -192,9 +190,7 @@ void TestPeerEditing::unappliedTextQuestion()
     QVERIFY(startOnPeers(frm));
     PeersTab *tab = frm.peersTab;
     clickRow(tab, 2); // 102
-    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
-    tab->Memo1->moveCursor(QTextCursor::End);
-    typeText(tab->Memo1, QStringLiteral("\nhost=dynamic"));
+    typeAtEndOfText(tab, QStringLiteral("\nhost=dynamic"));
     const QString edited = tab->Memo1->toPlainText();
 
     m_messages->answerNext(MessageBox::Answer(answer));
@@ -224,9 +220,7 @@ void TestPeerEditing::untickWithUnappliedText()
     Tfrm frm;
     QVERIFY(startOnPeers(frm));
     PeersTab *tab = frm.peersTab;
-    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
-    tab->Memo1->moveCursor(QTextCursor::End);
-    typeText(tab->Memo1, QStringLiteral(";"));
+    typeAtEndOfText(tab, QStringLiteral(";"));
     m_messages->answerNext(MessageBox::Choice2);
     QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Текст номера 100 изменен. Применить изменения?")});
@@ -241,10 +235,7 @@ void TestPeerEditing::exitWithUnappliedText()
 {
     Tfrm frm;
     QVERIFY(startOnPeers(frm));
-    PeersTab *tab = frm.peersTab;
-    QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
-    tab->Memo1->moveCursor(QTextCursor::End);
-    typeText(tab->Memo1, QStringLiteral("\nhost=dynamic"));
+    typeAtEndOfText(frm.peersTab, QStringLiteral("\nhost=dynamic"));
     const QString question = QStringLiteral("Текст номера 100 изменен. Применить изменения?");
 
     m_messages->answerNext(MessageBox::Yes);
@@ -286,9 +277,7 @@ void TestPeerEditing::failedWrite()
     PeersTab *tab = frm.peersTab;
     clickRow(tab, 1);
     if (operation == QLatin1String("text")) {
-        QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
-        tab->Memo1->moveCursor(QTextCursor::End);
-        typeText(tab->Memo1, QStringLiteral("x"));
+        typeAtEndOfText(tab, QStringLiteral("x"));
     }
 
     // The file still reads (from memory), but cannot be written where it was.
