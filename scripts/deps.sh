@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# scripts/deps.sh [--test]: installs the Debian packages that are missing.
-# Without --test: what building and running the program needs (./run).
-# With --test: also what only the tests need (./test). No package here starts
+# scripts/deps.sh [--test|--fuzz]: installs the Debian packages that are missing.
+# Without an option: what building and running the program needs (./run).
+# With --test: also what only the tests need (./test); with --fuzz: also the
+# compiler of the fuzz targets (scripts/fuzz.sh). No package here starts
 # a service: the tests run their FTP servers themselves, on 127.0.0.1.
 set -euo pipefail
 
@@ -16,7 +17,8 @@ packages=(
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
 )
-if [ "${1:-}" = "--test" ]; then
+case "${1:-}" in
+--test)
   packages+=(
     # FTP server of the tests, in Python
     python3 python3-pyftpdlib
@@ -25,10 +27,13 @@ if [ "${1:-}" = "--test" ]; then
     libwrap0 libcap2 libpam0g libssl3
     # the package test: cpack's DEB generator with dpkg-shlibdeps, and the validators
     dpkg-dev file desktop-file-utils appstream
-    # scripts/fuzz.sh: clang with libFuzzer and the sanitizer runtimes
-    clang libclang-rt-dev
   )
-fi
+  ;;
+--fuzz)
+  # clang with libFuzzer and the sanitizer runtimes
+  packages+=(clang libclang-rt-dev)
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

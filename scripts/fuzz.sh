@@ -18,7 +18,7 @@ seconds="${1:-60}"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 dir=build/fuzz
 
-scripts/deps.sh --test
+scripts/deps.sh --fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVESTARO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
