@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DisplayText.h"
+#include "ftp/TransferProtocol.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +18,7 @@ struct AppState {
     QString DialplanFileName;
     QString FtpHost;
     QString FtpPort;
+    TransferProtocol FtpProtocol = TransferProtocol::Ftp;
 
     bool SettingsLoaded = false;
     bool SipFileLoaded = false;

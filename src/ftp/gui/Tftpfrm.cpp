@@ -76,16 +76,15 @@ Tftpfrm::Tftpfrm(Tfrm *frm)
     connect(btn2, &QPushButton::clicked, this, [this] { close(); });
     connect(Tim, &QTimer::timeout, this, [this] { TimTimer(); });
 
-    FtpClient *client = m_session->client();
-    connect(client, &FtpClient::logLine, this, [this](FtpClient::LogKind kind, const QByteArray &line) {
+    connect(m_session, &FtpSession::logLine, this, [this](FileTransfer::LogKind kind, const QByteArray &line) {
         switch (kind) {
-        case FtpClient::LogKind::Received:
+        case FileTransfer::LogKind::Received:
             idLogReceived(line);
             break;
-        case FtpClient::LogKind::Sent:
+        case FileTransfer::LogKind::Sent:
             idLogSent(line);
             break;
-        case FtpClient::LogKind::Note:
+        case FileTransfer::LogKind::Note:
             idLogNote(line);
             break;
         }
@@ -179,7 +178,7 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
 bool Tftpfrm::FtpToggleConnection(QString *error)
 {
     AppState &s = m_frm->state();
-    FtpClient *client = m_session->client();
+    FileTransfer *client = m_session->client();
     if (client->isConnected()) {
         client->disconnectFromHost();
         s.FtpConnected = false;
