@@ -8,7 +8,7 @@ FtpSession::FtpSession(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
 {
-    useProtocol(state.FtpProtocol);
+    useProtocol(state.Settings.protocol);
 }
 
 FtpSession::~FtpSession() = default;
@@ -23,7 +23,9 @@ void FtpSession::useProtocol(TransferProtocol protocol)
         m_client->deleteLater();
     }
     if (protocol == TransferProtocol::Sftp) {
-        m_client = new SftpClient(this);
+        auto *sftp = new SftpClient(this);
+        sftp->setKeyFolder(m_keyFolder);
+        m_client = sftp;
     } else {
         auto *ftp = new FtpClient(this);
         ftp->setTls(protocol == TransferProtocol::Ftps);
@@ -49,6 +51,13 @@ void FtpSession::setKnownHostsPath(const QString &path)
     m_client->setKnownHostsPath(path);
 }
 
+void FtpSession::setKeyFolder(const QString &folder)
+{
+    m_keyFolder = folder;
+    if (auto *sftp = qobject_cast<SftpClient *>(m_client))
+        sftp->setKeyFolder(folder);
+}
+
 void FtpSession::setTrustQuestion(FileTransfer::TrustQuestion question)
 {
     m_trustQuestion = question;
@@ -63,8 +72,14 @@ bool FtpSession::connectClient(QString *error)
         *error = QStringLiteral("\"%1\" не является номером порта").arg(m_state.FtpPort);
         return false;
     }
+    if (!m_state.Settings.unknownProtocol.isEmpty()) {
+        *error = QStringLiteral("В файле Vestaro.conf указан неизвестный протокол \"%1\": выберите протокол на "
+                                "вкладке \"Конфигурация\" и примените настройки")
+                     .arg(QString::fromUtf8(m_state.Settings.unknownProtocol));
+        return false;
+    }
     if (!m_client->isConnected())
-        useProtocol(m_state.FtpProtocol);
+        useProtocol(m_state.Settings.protocol);
     m_client->setLogin(m_state.FtpHost.trimmed(), quint16(port), FtpUser, FtpPassword);
     if (m_client->connectToHost())
         return true;

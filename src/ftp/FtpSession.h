@@ -30,6 +30,8 @@ public:
     // Kept for the connection of any protocol.
     void setTimeouts(int connectMs, int replyMs, int dataMs);
     void setKnownHostsPath(const QString &path);
+    // Where SFTP looks for the keys of a key login (~/.ssh when empty).
+    void setKeyFolder(const QString &folder);
     // Asked when a server shows an identity not seen before.
     void setTrustQuestion(FileTransfer::TrustQuestion question);
 
@@ -75,5 +77,6 @@ private:
     int m_timeouts[3] = { FileTransfer::kDefaultTimeoutMs, FileTransfer::kDefaultTimeoutMs,
         FileTransfer::kDefaultTimeoutMs };
     QString m_knownHostsPath;
+    QString m_keyFolder;
     FileTransfer::TrustQuestion m_trustQuestion;
 };
