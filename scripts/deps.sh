@@ -55,16 +55,26 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# What to type as root, exactly: a fresh system may have no package lists yet.
+as_root_lines() {
+  echo "Install them as root:"
+  echo "  apt-get update"
+  echo "  apt-get install --no-install-recommends ${missing[*]}"
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1; then
   # sudo resets the environment; the setting goes through as an argument.
   as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 else
-  echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+  { echo "Missing packages: ${missing[*]}"; as_root_lines; } >&2
   exit 1
 fi
 
 echo "Installing missing packages: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${as_root[@]}" apt-get update -qq && "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+  echo "scripts/deps.sh: installing failed (see above)." >&2
+  [ "$(id -u)" -eq 0 ] || as_root_lines >&2
+  exit 1
+fi
