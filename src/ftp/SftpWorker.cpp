@@ -99,6 +99,10 @@ bool SftpWorker::open(const Login &login, ServerIdentity *identity)
     ssh_options_set(m_ssh, SSH_OPTIONS_USER, login.user.toUtf8().constData());
     ssh_options_set(m_ssh, SSH_OPTIONS_TIMEOUT, &timeout);
     ssh_options_set(m_ssh, SSH_OPTIONS_LOG_VERBOSITY, &quiet);
+    // Each SFTP request waits for its answer: small packets must not wait for
+    // the acknowledgement of the one before.
+    const int yes = 1;
+    ssh_options_set(m_ssh, SSH_OPTIONS_NODELAY, &yes);
     // The settings say where to connect; ~/.ssh/config does not redirect it,
     // and the trust decision is the program's own known_hosts.
     ssh_options_set(m_ssh, SSH_OPTIONS_PROCESS_CONFIG, &no);

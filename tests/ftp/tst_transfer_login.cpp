@@ -33,6 +33,7 @@ struct Desk {
     std::unique_ptr<FtpTestServer> ftp;
     std::unique_ptr<SftpTestServer> sftp;
     TransferProtocol protocol;
+    bool backup = false;
     Tfrm frm;
 
     Desk(TransferProtocol protocol, FtpTestServer::Kind kind, const FtpServerOptions &options = {})
@@ -73,7 +74,7 @@ struct Desk {
         TestFiles::write(QStringLiteral("Vestaro.conf"),
             "client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=127.0.0.1\r\nport="
                 + QByteArray::number(port()) + "\r\nprotocol=" + TransferProtocols::key(protocol)
-                + "\r\nbackup=off\r\n");
+                + "\r\nbackup=" + (backup ? "on" : "off") + "\r\n");
         return Fixture::start(frm) && frm.ftpfrm->isVisible();
     }
     void login(const QString &password)
@@ -116,6 +117,8 @@ private slots:
     void protocolOnTheConfigurationTab();
     void loginByEachProtocol_data();
     void loginByEachProtocol();
+    void backupsOnTheServer_data();
+    void backupsOnTheServer();
     void changedKeyRefused();
     void refusedEncryptionSaid();
     void lostSftpConnectionAndLoginAgain();
@@ -219,6 +222,31 @@ void TestTransferLogin::loginByEachProtocol()
         qPrintable(error));
     QCOMPARE(desk->file(QStringLiteral("sip.conf")), QByteArray("[900]\r\ncontext=office\r\n"));
     QTRY_COMPARE(desk->frm.statusText(4), QStringLiteral("FTP: Подключен"));
+}
+
+void TestTransferLogin::backupsOnTheServer_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::newRow("ftps") << int(TransferProtocol::Ftps);
+    QTest::newRow("sftp") << int(TransferProtocol::Sftp);
+}
+
+// The backup pass makes the folder "backup" and stores both files in it.
+void TestTransferLogin::backupsOnTheServer()
+{
+    QFETCH(int, protocol);
+    FtpServerOptions tls;
+    tls.tlsFolder = m_certificate.path();
+    std::unique_ptr<Desk> desk(TransferProtocol(protocol) == TransferProtocol::Sftp
+            ? new Desk(SftpTestServer::Kind::Paramiko)
+            : new Desk(TransferProtocol::Ftps, FtpTestServer::Kind::Pyftpdlib, tls));
+    desk->backup = true;
+    QVERIFY(desk->start());
+    desk->login(desk->password());
+    QVERIFY(desk->loggedIn());
+    QCOMPARE(desk->file(QStringLiteral("backup/sip.conf")), Fixture::sipConf());
+    QCOMPARE(desk->file(QStringLiteral("backup/extensions.conf")), Fixture::extensionsConf());
+    QCOMPARE(m_messages->count(), 1); // the trust question
 }
 
 void TestTransferLogin::changedKeyRefused()
