@@ -77,6 +77,8 @@ private slots:
     void refusedTlsStops_data() { FtpTestServer::addServerColumn(); }
     void refusedTlsStops();
     void authoritySignedTrustedWithoutAsking();
+    void serverGoneIsSeen_data() { FtpTestServer::addServerColumn(); }
+    void serverGoneIsSeen();
 
 private:
     QString knownHosts() const { return m_dir->file(QStringLiteral("known_hosts")); }
@@ -233,6 +235,19 @@ void TestFtpsClient::authoritySignedTrustedWithoutAsking()
     QVERIFY(!elsewhere.login());
     QCOMPARE(elsewhere.asked.size(), 1);
     QVERIFY(elsewhere.asked.first().details.join(QLatin1Char('\n')).contains(QStringLiteral("другого имени")));
+}
+
+// As the watch looks: the encrypted control connection's end, without a call.
+void TestFtpsClient::serverGoneIsSeen()
+{
+    QFETCH(FtpTestServer::Kind, kind);
+    TlsLink link(kind, tls(m_selfSigned), knownHosts());
+    QVERIFY(link.start());
+    QVERIFY2(link.login(), qPrintable(link.client.errorString()));
+    link.server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.client.isConnected(), 5000);
+    QList<FtpEntry> entries;
+    QVERIFY(!link.client.listFiles(&entries));
 }
 
 QTEST_GUILESS_MAIN(TestFtpsClient)
