@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QtGlobal>
 
 // What a connection logged and which identities it put to the trust
 // question, for the tests to read; the question is answered with `trust`.
@@ -39,5 +41,36 @@ struct TransferLog {
                 return true;
         }
         return false;
+    }
+};
+
+// A client of one of the tests' servers on 127.0.0.1, with what it logged.
+template <typename Server, typename Client>
+struct ServerLink : TransferLog {
+    Server server;
+    Client client;
+
+    template <typename Kind, typename Options>
+    ServerLink(Kind kind, const Options &options, const QString &knownHosts)
+        : server(kind, options)
+    {
+        client.setTimeouts(5000, 5000, 5000);
+        client.setKnownHostsPath(knownHosts);
+        attach(&client);
+    }
+    bool start()
+    {
+        QString error;
+        if (!server.start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+    bool login(const QString &password = QString())
+    {
+        client.setLogin(QStringLiteral("127.0.0.1"), server.port(), server.user(),
+            password.isEmpty() ? server.password() : password);
+        return client.connectToHost();
     }
 };

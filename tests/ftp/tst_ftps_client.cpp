@@ -19,31 +19,11 @@ namespace {
 
 const QByteArray kSip = "[100]\r\ncontext=office\r\nsecret=\xcf\xf0\xee\r\n\x00\xff\n\r";
 
-struct TlsLink : TransferLog {
-    FtpTestServer server;
-    FtpClient client;
-
+struct TlsLink : ServerLink<FtpTestServer, FtpClient> {
     TlsLink(FtpTestServer::Kind kind, const FtpServerOptions &options, const QString &knownHosts)
-        : server(kind, options)
+        : ServerLink(kind, options, knownHosts)
     {
         client.setTls(true);
-        client.setTimeouts(5000, 5000, 5000);
-        client.setKnownHostsPath(knownHosts);
-        attach(&client);
-    }
-    bool start()
-    {
-        QString error;
-        if (!server.start(&error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        return true;
-    }
-    bool login()
-    {
-        client.setLogin(QStringLiteral("127.0.0.1"), server.port(), server.user(), server.password());
-        return client.connectToHost();
     }
 };
 

@@ -18,32 +18,11 @@ namespace {
 
 const QByteArray kSip = "[100]\r\ncontext=office\r\nsecret=\xcf\xf0\xee\r\n\x00\xff\n\r";
 
-struct SshLink : TransferLog {
-    SftpTestServer server;
-    SftpClient client;
-
+struct SshLink : ServerLink<SftpTestServer, SftpClient> {
     SshLink(SftpTestServer::Kind kind, const QString &knownHosts, const SftpServerOptions &options = {})
-        : server(kind, options)
+        : ServerLink(kind, options, knownHosts)
     {
-        client.setTimeouts(5000, 5000, 5000);
-        client.setKnownHostsPath(knownHosts);
         client.setKeyFolder(server.keyFolder());
-        attach(&client);
-    }
-    bool start()
-    {
-        QString error;
-        if (!server.start(&error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        return true;
-    }
-    bool login(const QString &password = QString())
-    {
-        client.setLogin(QStringLiteral("127.0.0.1"), server.port(), server.user(),
-            password.isEmpty() ? server.password() : password);
-        return client.connectToHost();
     }
 };
 
