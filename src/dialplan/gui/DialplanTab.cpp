@@ -1,5 +1,6 @@
 #include "dialplan/gui/DialplanTab.h"
 
+#include "app/DataWrite.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
@@ -204,9 +205,11 @@ bool DialplanTab::SaveDialplan()
         MessageBox::error(m_frm, DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
         return false;
     }
-    QString reason;
-    if (!TextFile::writeLines(s.DialplanFileName, TextFile::splitLines(bytes), &reason)) {
-        MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, reason));
+    const DataWrite::Outcome outcome =
+        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+                          TextFile::joinCrLf(TextFile::splitLines(bytes)));
+    if (!outcome.written) {
+        MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
     if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
