@@ -200,7 +200,7 @@ int measure(const QString &dir, int runs)
     if (!waitStarted(frm))
         return 1;
     PeersTab *tab = frm.peersTab;
-    const QByteArray last = QByteArray(frm.state().NumberList.last());
+    const QByteArray last = frm.state().NumberList.last().toByteArray();
 
     struct Operation {
         QString name;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/NumberList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -93,9 +95,9 @@ public:
     void ToolButton25Click();
 
     // The numbers lBox1 shows, in order.
-    QList<QByteArray> listedNumbers() const;
+    PeerBase::NumberList listedNumbers() const;
     // Replaces the items of lBox1; nothing is selected afterwards.
-    void showNumbers(const QList<QByteArray> &numbers);
+    void showNumbers(const PeerBase::NumberList &numbers);
     // Selects a row of lBox1 without it counting as the user's click.
     void selectRow(int row);
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.
