@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
+#include "app/DataWrite.h"
 #include "cli/CliApp.h"
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    DataWrite::setDefaultOrigin(DataWrite::Origin::Tool);
     const int code = CliApp::run(CommandLine::fromArgv(argc, argv));
     // A write error of standard output (a full disk, a closed pipe) is an error too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout))

@@ -80,15 +80,20 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     return loaded;
 }
 
-bool BaseCache::write(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
+bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
+                      QString *error)
 {
+    const QString &path = request.path;
     // What is written is kept as the file's content, its index carried over
     // from the base it was made from where it can be: showing or listing it
     // follows.
     auto loaded = std::make_shared<LoadedBase>();
     loaded->base = base.afterEdits(edits);
     const QByteArray &bytes = loaded->base.data();
-    if (!TextFile::writeAll(path, bytes, error)) {
+    const DataWrite::Outcome outcome = DataWrite::commit(request, bytes);
+    if (!outcome.written) {
+        if (error)
+            *error = outcome.reason;
         // The text layer leaves the old content or restores it; either way the
         // file's times tell whether the kept base still stands.
         return false;

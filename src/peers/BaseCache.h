@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "app/DisplayText.h"
 #include "peers/ParsedBase.h"
 
@@ -32,8 +33,10 @@ public:
     // file's content. Null on failure, with the reason in *error.
     LoadedBasePtr read(const QString &path, QString *error = nullptr);
     // Writes the base with the edits (every line followed by CR LF) through the
-    // text layer and keeps the written bytes as the file's content.
-    bool write(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error = nullptr);
+    // one entry point of data-file writes and keeps the written bytes as the
+    // file's content.
+    bool write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
+               QString *error = nullptr);
     void clear();
     // How many times read() went to the disk (for tests and the benchmark).
     int diskReads() const { return m_diskReads; }

@@ -45,9 +45,12 @@ bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> 
     return scanNumbers(path, &scanner, error);
 }
 
-bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error)
+bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error)
 {
-    return TextFile::writeAll(path, base.render(edits), error);
+    const DataWrite::Outcome outcome = DataWrite::commit(request, base.render(edits));
+    if (!outcome.written && error)
+        *error = outcome.reason;
+    return outcome.written;
 }
 
 QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "peers/ParsedBase.h"
 
 #include <QByteArray>
@@ -14,8 +15,10 @@ namespace PeerBase {
 // Reads and parses the whole file; on failure returns false with the reason in *error.
 bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
 // Writes the base with the edits applied (every line followed by CR LF)
-// through the text layer; on failure returns false with the reason in *error.
-bool writeBase(const QString &path, const ParsedBase &base, const LineEdits &edits, QString *error = nullptr);
+// through the one entry point of data-file writes; on failure returns false
+// with the reason in *error.
+bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
+               QString *error = nullptr);
 
 // Whole-base operations report how far they got: progress(done) every
 // kProgressStep items and once at the end.

@@ -1,6 +1,7 @@
 #include "dialplan/gui/DialplanTab.h"
 
 #include "app/AppState.h"
+#include "app/DataWrite.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
@@ -231,9 +232,11 @@ bool DialplanTab::SaveDialplan()
         MessageBox::error(boxParent(), DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
         return false;
     }
-    QString reason;
-    if (!TextFile::writeLines(s.DialplanFileName, TextFile::splitLines(bytes), &reason)) {
-        MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, reason));
+    const DataWrite::Outcome outcome =
+        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+                          TextFile::joinCrLf(TextFile::splitLines(bytes)));
+    if (!outcome.written) {
+        MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
     if (s.Settings.mode == SourceMode::Ftp) {

@@ -25,25 +25,25 @@ PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path)
     return loaded;
 }
 
-bool storeBase(const QString &path, const PeerBase::ParsedBase &base, const PeerBase::LineEdits &edits,
-               QString *reason)
+bool storeBase(const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+               const PeerBase::LineEdits &edits, QString *reason)
 {
     if (!BusyScope::isBusy())
-        return cache().write(path, base, edits, reason);
+        return cache().write(request, base, edits, reason);
     // Nothing else touches the kept base meanwhile: the user's input waits.
-    auto job = std::async(std::launch::async, [&] { return cache().write(path, base, edits, reason); });
+    auto job = std::async(std::launch::async, [&] { return cache().write(request, base, edits, reason); });
     while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         BusyScope::keepPainting();
     return job.get();
 }
 
-bool writeBase(QWidget *parent, const QString &path, const PeerBase::ParsedBase &base,
+bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
                const PeerBase::LineEdits &edits)
 {
     QString reason;
-    if (storeBase(path, base, edits, &reason))
+    if (storeBase(request, base, edits, &reason))
         return true;
-    MessageBox::error(parent, TextFile::cannotWrite(BareFileName(path), reason));
+    MessageBox::error(parent, TextFile::cannotWrite(BareFileName(request.path), reason));
     return false;
 }
 

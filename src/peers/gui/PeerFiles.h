@@ -23,10 +23,10 @@ PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path);
 // Writes the base with the edits applied (every line followed by CR LF); false
 // with the reason, and no box. During long work (BusyScope) the windows keep
 // painting while the file is written and synced.
-bool storeBase(const QString &path, const PeerBase::ParsedBase &base, const PeerBase::LineEdits &edits,
-               QString *reason);
+bool storeBase(const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+               const PeerBase::LineEdits &edits, QString *reason);
 // The same, with the box "Не удается записать файл ..." on failure.
-bool writeBase(QWidget *parent, const QString &path, const PeerBase::ParsedBase &base,
+bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
                const PeerBase::LineEdits &edits);
 // Text the user typed, as bytes of the file's encoding. A character the
 // encoding cannot hold is refused with a box, never written as '?'.
