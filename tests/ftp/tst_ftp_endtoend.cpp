@@ -73,7 +73,7 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
     QByteArray onServer = desk.server.file(QStringLiteral("sip.conf"));
     QVERIFY2(
         onServer.contains("[101]\r\n; \xcf\xf0\xee\xe4\xe0\xe6\xe8\r\ncontext = office\r\n"), onServer.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 
     // A new number through the dialog.
     bool filled = false;
@@ -98,7 +98,7 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
     QVERIFY2(onServer.contains("\r\n[200]\r\n"), onServer.constData());
     QVERIFY(onServer.contains("context = office\r\n"));
     // Stored, then the whole load fetched it again.
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
     QCOMPARE(tab->lBox1->count(), 5);
     QCOMPARE(tab->lBox1->currentItem()->text(), QStringLiteral("200"));
     const QStringList sent = commands(desk.log());
@@ -126,7 +126,7 @@ void TestFtpEndToEnd::dialplanSaved()
     QCOMPARE(m_messages->count(), 0);
     const QByteArray saved = desk.server.file(QStringLiteral("extensions.conf"));
     QVERIFY2(saved.contains("\r\n[night]\r\nexten => s,1,Hangup()\r\n[office]\r\n"), saved.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), saved);
+    QCOMPARE(TestFiles::read(kDialplanCopy), saved);
     QCOMPARE(desk.frm.statusText(2), QStringLiteral("Сохранен"));
     // Stored, then fetched again.
     const QStringList sent = commands(desk.log());
@@ -155,7 +155,7 @@ void TestFtpEndToEnd::wholeBaseRunsStoreOnce()
     QCOMPARE(stores(), before + 1);
     QByteArray onServer = desk.server.file(QStringLiteral("sip.conf"));
     QVERIFY2(onServer.startsWith("[100]\r\ntype = friend\r\n"), onServer.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 
     // The mass switch, over every number of a list, likewise.
     TestFiles::write(QStringLiteral("list.txt"), "100\r\n101\r\n");
@@ -166,6 +166,6 @@ void TestFtpEndToEnd::wholeBaseRunsStoreOnce()
     QCOMPARE(stores(), before + 1);
     onServer = desk.server.file(QStringLiteral("sip.conf"));
     QCOMPARE(onServer.count("context = night\r\n"), 2);
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 }
 #include "tst_ftp_endtoend.moc"

@@ -50,7 +50,7 @@ void TestFtpRecovery::serverStoppedSavesCopiesAndAsks()
     FtpDesk desk(kind);
     QVERIFY(desk.startAndLogIn());
     QTRY_COMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
-    TestFiles::write(QStringLiteral("sip.conf"), kChanged);
+    TestFiles::write(kSipCopy, kChanged);
 
     desk.server.stop();
     QTRY_VERIFY_WITH_TIMEOUT(desk.frm.frmErrorFTP->isVisible(), 5000);
@@ -85,7 +85,7 @@ void TestFtpRecovery::closingWithoutAChoice()
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 0);
     QVERIFY(!desk.frm.Btn_login->isHidden());
     QVERIFY(!desk.ended);
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
     QVERIFY(QFile::exists(QStringLiteral("ftpsession/sip.conf")));
 }
 
@@ -97,8 +97,8 @@ void TestFtpRecovery::endProgram()
     desk.frm.frmErrorFTP->RadioButton1->setChecked(true);
     desk.frm.frmErrorFTP->BitBtn1->click();
     QVERIFY(desk.ended);
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
-    QVERIFY(!QFile::exists(QStringLiteral("extensions.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
+    QVERIFY(!QFile::exists(kDialplanCopy));
     QCOMPARE(TestFiles::read(QStringLiteral("ftpsession/sip.conf")), Fixture::sipConf());
     QCOMPARE(m_messages->count(), 0); // no exit question
 }
@@ -107,7 +107,7 @@ void TestFtpRecovery::loadSavedCopies()
 {
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
     QVERIFY(desk.startAndLogIn());
-    TestFiles::write(QStringLiteral("sip.conf"), Fixture::sipConf() + "\r\n[104]\r\ncontext=office\r\n");
+    TestFiles::write(kSipCopy, Fixture::sipConf() + "\r\n[104]\r\ncontext=office\r\n");
     QVERIFY(loseConnection(desk));
     desk.frm.frmErrorFTP->RadioButton2->setChecked(true);
     desk.frm.frmErrorFTP->BitBtn1->click();
@@ -122,7 +122,7 @@ void TestFtpRecovery::loadSavedCopies()
     QVERIFY(!desk.frm.Btn_login->isHidden());
     QVERIFY(!desk.frm.dialplanTab->ToolButton10->isEnabled());
     QVERIFY(!desk.frm.ftpfrm->isVisible());
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
 
     // Changes on the saved copies stay local: nothing goes to the server.
     desk.frm.ftpfrm->FtpUpload(s.SipFileName);
@@ -146,7 +146,7 @@ void TestFtpRecovery::resetAndWait()
         m_messages->texts(), QStringList { QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!") });
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 0);
     QVERIFY(!desk.frm.Btn_login->isHidden());
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
 
     // The login button leads back in.
     desk.frm.Btn_login->click();
@@ -168,7 +168,7 @@ void TestFtpRecovery::loginAgainAndLoseAgain()
 
     QVERIFY(!desk.frm.frmErrorFTP->isVisible());
     QVERIFY(desk.loggedIn());
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), newer);
+    QCOMPARE(TestFiles::read(kSipCopy), newer);
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 1);
     QVERIFY(desk.frm.ftpfrm->Tim->isActive());
     QTRY_COMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));

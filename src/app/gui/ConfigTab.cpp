@@ -6,6 +6,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -172,8 +173,9 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         LabeledEdit8->setText(s.ftpDialplanName);
         LabeledEdit3->setText(s.ftpHost);
         LabeledEdit4->setText(s.ftpPort);
-        state.SipFileName = LabeledEdit7->text();
-        state.DialplanFileName = LabeledEdit8->text();
+        // The session's working copies, never files of those names in the working directory.
+        state.SipFileName = WorkingCopies::workingCopyPath(s.ftpSipName);
+        state.DialplanFileName = WorkingCopies::workingCopyPath(s.ftpDialplanName);
         state.FtpHost = LabeledEdit3->text();
         state.FtpPort = LabeledEdit4->text();
     } else {

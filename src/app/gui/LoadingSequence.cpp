@@ -43,7 +43,8 @@ void Tfrm::LoadDataFiles()
         const BusyScope busy;
         for (const QString &name : {s.SipFileName, s.DialplanFileName}) {
             if (!ftpfrm->FtpDownload(name))
-                MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
+                MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + ftpfrm->remoteNameOf(name)
+                                            + QStringLiteral(" c FTP сервера!"));
         }
         readFiles();
         peersTab->setBaseLoaded(s.SipFileLoaded);

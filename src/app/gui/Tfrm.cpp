@@ -293,6 +293,7 @@ void Tfrm::DeleteFtpWorkingCopies()
         }
         QFile::remove(name);
     }
+    WorkingCopies::removeEmptyFolders();
 }
 
 // A reset cannot be called off (a lost connection, the FTP dialogs), but what

@@ -10,12 +10,22 @@
 
 #include <QFile>
 
+QString Tftpfrm::remoteNameOf(const QString &localPath) const
+{
+    const ProgramSettings &settings = m_shell->state().Settings;
+    for (const QString &remote : {settings.ftpSipName, settings.ftpDialplanName}) {
+        if (localPath == WorkingCopies::workingCopyPath(remote) || localPath == WorkingCopies::savedCopyPath(remote))
+            return remote;
+    }
+    return localPath;
+}
+
 bool Tftpfrm::FtpDownload(const QString &name)
 {
     const BusyScope busy;
     const QString aside = saveUnsentAside(name);
     QString error;
-    const FtpSession::Fetch fetched = m_session->FtpDownload(name, &error);
+    const FtpSession::Fetch fetched = m_session->FtpDownload(remoteNameOf(name), &error);
     if (fetched == FtpSession::Fetch::Fetched) {
         if (!aside.isEmpty())
             MessageBox::warning(boxParent(), WorkingCopies::keptMessage(aside));
@@ -59,7 +69,7 @@ bool Tftpfrm::FtpUpload(const QString &name, const QString &remoteName)
         return false;
     const BusyScope busy;
     QString error;
-    if (m_session->FtpUpload(name, remoteName, &error))
+    if (m_session->FtpUpload(name, remoteName.isEmpty() ? remoteNameOf(name) : remoteName, &error))
         return true;
     MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + error);
     return false;
@@ -83,9 +93,11 @@ void Tftpfrm::FtpBackupPass()
         if (!m_session->FtpStoreCopy(name, remote, &error))
             MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + error);
     };
+    const QString sipName = remoteNameOf(s.SipFileName);
+    const QString dialplanName = remoteNameOf(s.DialplanFileName);
     if (inFolder) {
-        store(s.SipFileName, s.SipFileName);
-        store(s.DialplanFileName, s.DialplanFileName);
+        store(s.SipFileName, sipName);
+        store(s.DialplanFileName, dialplanName);
         QString error;
         FtpEnterDirectory(s.RemoteDir, &error);
         return;
@@ -94,6 +106,6 @@ void Tftpfrm::FtpBackupPass()
         QStringLiteral("Программе не удалось найти каталог: backup Резервные копии будут "
                        "помещенны в : ")
             + s.RemoteDir);
-    store(s.SipFileName, QStringLiteral("bak.") + s.SipFileName);
-    store(s.DialplanFileName, QStringLiteral("bak.") + s.DialplanFileName);
+    store(s.SipFileName, QStringLiteral("bak.") + sipName);
+    store(s.DialplanFileName, QStringLiteral("bak.") + dialplanName);
 }

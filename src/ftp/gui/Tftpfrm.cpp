@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -137,8 +138,9 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     m_session->FtpPassword = password;
     const ProgramSettings &settings = s.Settings;
     const bool ftpMode = settings.mode == SourceMode::Ftp;
-    s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
-    s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
+    s.SipFileName = ftpMode ? WorkingCopies::workingCopyPath(settings.ftpSipName) : settings.localSipPath;
+    s.DialplanFileName =
+        ftpMode ? WorkingCopies::workingCopyPath(settings.ftpDialplanName) : settings.localDialplanPath;
 
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;

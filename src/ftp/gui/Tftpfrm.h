@@ -34,11 +34,15 @@ public:
     // Disconnects a connected client, else connects it and starts the watch.
     bool FtpToggleConnection(QString *error);
     bool FtpEnterDirectory(const QString &dir, QString *error);
-    // Fetches the remote file into the working copy of the same name.
+    // Fetches the remote file of the working copy at name into it.
     bool FtpDownload(const QString &name) override;
-    // Stores the local file under remoteName (name when empty) on the server;
-    // reports a failure to the user itself. False when it was not stored.
+    // Stores the working copy at name on the server, under remoteName or (when
+    // empty) the name of its file on the server; reports a failure to the
+    // user itself. False when it was not stored.
     bool FtpUpload(const QString &name, const QString &remoteName = QString());
+    // The name on the server of a working copy or a saved copy (a path that is
+    // neither is taken as the server's name itself).
+    QString remoteNameOf(const QString &localPath) const;
     bool storeWritten(const QString &name) override;
     // Copies of both working copies in the server's folder "backup".
     void FtpBackupPass();
