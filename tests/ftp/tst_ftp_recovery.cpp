@@ -10,7 +10,9 @@
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
+#include <QDir>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -40,6 +42,8 @@ private slots:
     void closingWithoutAChoice();
     void endProgram();
     void loadSavedCopies();
+    void changesOnSavedCopiesOfferedAtLogin_data();
+    void changesOnSavedCopiesOfferedAtLogin();
     void resetAndWait();
     void loginAgainAndLoseAgain();
 };
@@ -133,6 +137,70 @@ void TestFtpRecovery::loadSavedCopies()
     QVERIFY(desk.frm.close());
     QVERIFY(QFile::exists(QStringLiteral("ftpsession/sip.conf")));
     QVERIFY(QFile::exists(QStringLiteral("ftpsession/extensions.conf")));
+}
+
+void TestFtpRecovery::changesOnSavedCopiesOfferedAtLogin_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("send") << int(MessageBox::Choice0);
+    QTest::newRow("keep a copy") << int(MessageBox::Choice1);
+    QTest::newRow("cancel") << int(MessageBox::Choice2);
+}
+
+// Changes made on the saved copies are not lost at the next login: the user
+// sends them, keeps them aside, or stays logged out.
+void TestFtpRecovery::changesOnSavedCopiesOfferedAtLogin()
+{
+    QFETCH(int, answer);
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
+    QVERIFY(desk.startAndLogIn());
+    QVERIFY(loseConnection(desk));
+    desk.frm.frmErrorFTP->RadioButton2->setChecked(true);
+    desk.frm.frmErrorFTP->BitBtn1->click();
+    desk.frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QCOMPARE(desk.frm.statusText(0), QStringLiteral("Работа с сохраненными копиями: ftpsession/sip.conf"));
+
+    desk.frm.peersTab->DeletePeer("100");
+    const QByteArray changed = TestFiles::read(QStringLiteral("ftpsession/sip.conf"));
+    QVERIFY(!changed.contains("[100]"));
+    m_messages->clear();
+
+    desk.frm.Btn_login->click();
+    m_messages->answerNext(MessageBox::Answer(answer));
+    desk.login();
+    QCOMPARE(m_messages->texts().value(0),
+        QStringLiteral("Файл sip.conf изменен без связи с сервером. Отправить изменения на сервер?"));
+    switch (answer) {
+    case MessageBox::Choice0:
+        QVERIFY(desk.loggedIn());
+        QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), changed);
+        QCOMPARE(TestFiles::read(kSipCopy), changed);
+        QCOMPARE(desk.frm.peersTab->lBox1->count(), 3);
+        QCOMPARE(m_messages->count(), 1);
+        break;
+    case MessageBox::Choice1: {
+        QVERIFY(desk.loggedIn());
+        QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), Fixture::sipConf());
+        const QStringList kept = QDir(QStringLiteral("ftpsession")).entryList({QStringLiteral("sip.conf.*")});
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(TestFiles::read(QStringLiteral("ftpsession/") + kept.first()), changed);
+        QCOMPARE(m_messages->texts().value(1),
+            QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ftpsession/") + kept.first());
+        QCOMPARE(desk.frm.peersTab->lBox1->count(), 4);
+        break;
+    }
+    default:
+        QVERIFY(!desk.loggedIn());
+        QVERIFY(desk.frm.ftpfrm->isVisible());
+        QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), Fixture::sipConf());
+        QCOMPARE(desk.frm.state().SipFileName, QStringLiteral("ftpsession/sip.conf"));
+        QCOMPARE(desk.frm.peersTab->lBox1->count(), 3);
+        // Still unsent: at exit it is kept aside and named.
+        QVERIFY(desk.frm.close());
+        QVERIFY(m_messages->texts().last().startsWith(
+            QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ftpsession/sip.conf.")));
+        break;
+    }
 }
 
 void TestFtpRecovery::resetAndWait()

@@ -136,12 +136,6 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     AppState &s = m_shell->state();
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
-    const ProgramSettings &settings = s.Settings;
-    const bool ftpMode = settings.mode == SourceMode::Ftp;
-    s.SipFileName = ftpMode ? WorkingCopies::workingCopyPath(settings.ftpSipName) : settings.localSipPath;
-    s.DialplanFileName =
-        ftpMode ? WorkingCopies::workingCopyPath(settings.ftpDialplanName) : settings.localDialplanPath;
-
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;
     QString error;
@@ -155,6 +149,15 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
             error = m_session->client()->errorString();
     }
     ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
+    if (ok && !settleUnsentCopies()) {
+        // Stays logged out, on the copies it worked on.
+        Tim->stop();
+        m_session->client()->disconnectFromHost();
+        s.FtpConnected = false;
+        s.FtpLoggedIn = false;
+        setInformer(QString());
+        return;
+    }
     if (!ok) {
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
@@ -173,6 +176,13 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     BusyScope::pause(300);
     setInformer(QStringLiteral("Запуск программы..."));
     BusyScope::pause(200);
+    // The names change only now: a login that failed or was called off
+    // leaves the files worked on as they were.
+    const ProgramSettings &settings = s.Settings;
+    const bool ftpMode = settings.mode == SourceMode::Ftp;
+    s.SipFileName = ftpMode ? WorkingCopies::workingCopyPath(settings.ftpSipName) : settings.localSipPath;
+    s.DialplanFileName =
+        ftpMode ? WorkingCopies::workingCopyPath(settings.ftpDialplanName) : settings.localDialplanPath;
     s.FtpLoggedIn = true;
     s.FtpConnected = true;
     m_shell->setLoginButtonVisible(false);

@@ -38,7 +38,8 @@ public:
     bool FtpDownload(const QString &name) override;
     // Stores the working copy at name on the server, under remoteName or (when
     // empty) the name of its file on the server; reports a failure to the
-    // user itself. False when it was not stored.
+    // user itself. False when it was not stored. On the saved copies nothing
+    // is sent: the copy is marked unsent, for the next login to offer.
     bool FtpUpload(const QString &name, const QString &remoteName = QString());
     // The name on the server of a working copy or a saved copy (a path that is
     // neither is taken as the server's name itself).
@@ -46,6 +47,9 @@ public:
     bool storeWritten(const QString &name) override;
     // Copies of both working copies in the server's folder "backup".
     void FtpBackupPass();
+    // At a session's end: removes the working copies this run fetched, after
+    // keeping aside (and naming) every copy whose change never reached the server.
+    void DeleteFtpWorkingCopies();
 
     void idLogReceived(const QByteArray &data);
     void idLogSent(const QByteArray &data);
@@ -81,9 +85,11 @@ private:
     void setInformer(const QString &text);
     void reconnectCycle();
     void saveCopiesAfterLoss();
-    // A working copy with an unsent change is saved aside before a download
-    // replaces it; the user is told once the download has happened.
-    QString saveUnsentAside(const QString &name);
+    // Working on the copies saved at a connection loss, not logged in again.
+    bool onSavedCopies() const;
+    // At a login: asks about each copy whose change is not on the server yet
+    // ("Отправить", "Сохранить копию", "Отмена"); false when the login is to stop.
+    bool settleUnsentCopies();
 
     QWidget *boxParent() const;
 
