@@ -46,6 +46,7 @@ private slots:
     void changesOnSavedCopiesOfferedAtLogin();
     void resetAndWait();
     void loginAgainAndLoseAgain();
+    void failedLoginAgainSaysWhyAndAsksAgain();
 };
 
 void TestFtpRecovery::serverStoppedSavesCopiesAndAsks()
@@ -245,6 +246,25 @@ void TestFtpRecovery::loginAgainAndLoseAgain()
     // The next loss opens the dialog with the choice made last time.
     QVERIFY(loseConnection(desk));
     QVERIFY(desk.frm.frmErrorFTP->RadioButton4->isChecked());
+}
+
+void TestFtpRecovery::failedLoginAgainSaysWhyAndAsksAgain()
+{
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
+    QVERIFY(desk.startAndLogIn());
+    desk.server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(desk.frm.frmErrorFTP->isVisible(), 5000);
+    desk.frm.frmErrorFTP->RadioButton4->setChecked(true);
+    desk.frm.frmErrorFTP->BitBtn1->click();
+
+    QCOMPARE(m_messages->count(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка! ")), qPrintable(m_messages->texts().first()));
+    QCOMPARE(m_messages->entries().first().kind, MessageBox::Error);
+    QVERIFY(!desk.loggedIn());
+    // The user chooses again; the data stays as it was.
+    QTRY_VERIFY(desk.frm.frmErrorFTP->isVisible());
+    QCOMPARE(desk.frm.peersTab->lBox1->count(), 4);
+    QVERIFY(!desk.frm.ftpfrm->Tim->isActive());
 }
 
 QTEST_MAIN(TestFtpRecovery)

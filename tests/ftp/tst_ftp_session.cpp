@@ -56,6 +56,7 @@ private slots:
     void missingAndCaseDifferentFiles();
     void uploadReplaces_data() { FtpTestServer::addServerColumn(); }
     void uploadReplaces();
+    void transferReconnectRestartsWatch();
     void unsentChangeKeptAtExit();
     void backupFolderMadeThenReused_data() { FtpTestServer::addServerColumn(); }
     void backupFolderMadeThenReused();
@@ -225,6 +226,26 @@ void TestFtpSession::uploadReplaces()
     QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), again);
     QVERIFY(desk.frm.ftpfrm->session()->client()->isConnected());
     QVERIFY(!desk.frm.frmErrorFTP->isVisible());
+}
+
+// A transfer that had to connect again leaves a live session behind: the
+// watch runs and the status bar says so.
+void TestFtpSession::transferReconnectRestartsWatch()
+{
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
+    QVERIFY(desk.startAndLogIn());
+    QTRY_COMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
+    desk.frm.ftpfrm->Tim->stop();
+    desk.frm.ftpfrm->session()->client()->disconnectFromHost();
+    desk.frm.setStatusText(4, QStringLiteral("FTP: Отключен"));
+
+    const QByteArray changed = "[100]\r\ncontext=sales\r\n";
+    TestFiles::write(kSipCopy, changed);
+    QVERIFY(desk.frm.ftpfrm->FtpUpload(kSipCopy));
+    QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), changed);
+    QVERIFY(desk.frm.ftpfrm->Tim->isActive());
+    QCOMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
+    QVERIFY(desk.frm.state().FtpConnected);
 }
 
 void TestFtpSession::unsentChangeKeptAtExit()

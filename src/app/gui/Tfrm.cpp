@@ -89,7 +89,8 @@ void Tfrm::connectWindows()
     connect(dialplanTab, &DialplanTab::contextsLoaded, peersTab, &PeersTab::setContextItems);
     connect(ftpfrm, &Tftpfrm::logEntry, peersTab, &PeersTab::appendFtpLog);
     connect(ftpfrm, &Tftpfrm::logCleared, peersTab, &PeersTab::clearFtpLog);
-    connect(ftpfrm, &Tftpfrm::connectionLost, frmErrorFTP, &ShellDialog::showModal);
+    // Queued: the recovery dialog may be asked for again while it closes.
+    connect(ftpfrm, &Tftpfrm::connectionLost, frmErrorFTP, &ShellDialog::showModal, Qt::QueuedConnection);
     connect(frmErrorFTP, &TfrmErrorFTP::loginDialogCloseRequested, ftpfrm, &ShellDialog::closeChecked);
     connect(frmErrorFTP, &TfrmErrorFTP::loginAgainRequested, ftpfrm, &Tftpfrm::loginAgain);
 }

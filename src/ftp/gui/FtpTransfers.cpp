@@ -9,6 +9,7 @@
 #include "ftp/WorkingCopies.h"
 
 #include <QFile>
+#include <QTimer>
 
 QString Tftpfrm::remoteNameOf(const QString &localPath) const
 {
@@ -18,6 +19,15 @@ QString Tftpfrm::remoteNameOf(const QString &localPath) const
             return remote;
     }
     return localPath;
+}
+
+void Tftpfrm::followReconnect()
+{
+    if (!m_session->client()->isConnected() || Tim->isActive())
+        return;
+    m_shell->state().FtpConnected = true;
+    Tim->start();
+    m_shell->setStatusText(4, QStringLiteral("FTP: Подключен"));
 }
 
 bool Tftpfrm::onSavedCopies() const
@@ -35,6 +45,7 @@ bool Tftpfrm::FtpDownload(const QString &name)
     const BusyScope busy;
     QString error;
     const FtpSession::Fetch fetched = m_session->FtpDownload(remoteNameOf(name), &error);
+    followReconnect();
     if (fetched == FtpSession::Fetch::Failed)
         MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + error);
     return fetched == FtpSession::Fetch::Fetched;
@@ -129,7 +140,9 @@ bool Tftpfrm::FtpUpload(const QString &name, const QString &remoteName)
     }
     const BusyScope busy;
     QString error;
-    if (m_session->FtpUpload(name, remoteName.isEmpty() ? remoteNameOf(name) : remoteName, &error))
+    const bool sent = m_session->FtpUpload(name, remoteName.isEmpty() ? remoteNameOf(name) : remoteName, &error);
+    followReconnect();
+    if (sent)
         return true;
     MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + error);
     return false;

@@ -127,11 +127,12 @@ bool Tftpfrm::closeQuery()
     return true;
 }
 
-void Tftpfrm::FtpLogin(const QString &user, const QString &password)
+bool Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
+    m_loginError.clear();
     if (user.isEmpty() || password.isEmpty()) {
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
-        return;
+        return false;
     }
     AppState &s = m_shell->state();
     m_session->FtpUser = user;
@@ -156,9 +157,10 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         s.FtpConnected = false;
         s.FtpLoggedIn = false;
         setInformer(QString());
-        return;
+        return false;
     }
     if (!ok) {
+        m_loginError = error;
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
         // A login that failed half-way is no lost connection: no watch, no recovery.
@@ -170,7 +172,7 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         s.FtpConnected = false;
         BusyScope::pause(10);
         setInformer(QString());
-        return;
+        return false;
     }
     setInformer(QStringLiteral("Подключились..."));
     BusyScope::pause(300);
@@ -189,11 +191,17 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
 
     m_shell->LoadDataFiles();
     close();
+    return true;
 }
 
 void Tftpfrm::loginAgain()
 {
-    FtpLogin(user_ed->text(), pwd_ed->text());
+    if (FtpLogin(user_ed->text(), pwd_ed->text()))
+        return;
+    // A refused login (530) has its own box already.
+    if (!m_loginError.isEmpty() && m_pending530.isEmpty())
+        MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + m_loginError);
+    emit connectionLost();
 }
 
 bool Tftpfrm::FtpToggleConnection(QString *error)

@@ -27,9 +27,12 @@ public:
     FtpSession *session() const { return m_session; }
 
     // Logs in with the dialog's user name and password, lists the server's
-    // directory and loads both files; the dialog closes on success.
-    void FtpLogin(const QString &user, const QString &password);
-    // FtpLogin with what the dialog's fields still hold from the last login.
+    // directory and loads both files; the dialog closes on success. False
+    // when not logged in (the reason stays on the status line).
+    bool FtpLogin(const QString &user, const QString &password);
+    // The recovery's "Подключится к серверу": FtpLogin with what the fields
+    // still hold from the last login. A failure is said in a box and the
+    // recovery dialog is asked for again.
     void loginAgain();
     // Disconnects a connected client, else connects it and starts the watch.
     bool FtpToggleConnection(QString *error);
@@ -72,7 +75,8 @@ signals:
     // An entry of the protocol log; follow: the list scrolls to it.
     void logEntry(const QString &entry, bool follow);
     void logCleared();
-    // The watch found the connection gone (the copies are saved by then).
+    // The connection is gone (the copies are saved by then): the user is to
+    // choose how to go on.
     void connectionLost();
 
 protected:
@@ -90,11 +94,15 @@ private:
     // At a login: asks about each copy whose change is not on the server yet
     // ("Отправить", "Сохранить копию", "Отмена"); false when the login is to stop.
     bool settleUnsentCopies();
+    // A transfer connects again by itself when the connection has gone; the
+    // session is then live again: the watch runs and the status bar says so.
+    void followReconnect();
 
     QWidget *boxParent() const;
 
     Shell *m_shell;
     FtpSession *m_session;
     QString m_pending530;
+    QString m_loginError; // why the last login failed
     bool m_inTick = false;
 };
