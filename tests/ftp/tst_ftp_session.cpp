@@ -134,14 +134,15 @@ void TestFtpSession::loginRefusedBeforeConnecting()
     QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("Укажите все необходимые данные!") });
     QVERIFY(desk.log().isEmpty());
 
-    // A port that is no number: the status line says why, then clears.
+    // A port that is no number: the status line says why, and says it again
+    // once the pauses are over, until the next attempt.
     desk.frm.state().FtpPort = QStringLiteral("21a");
     QSignalSpy status(desk.frm.ftpfrm, &Tftpfrm::informerChanged);
     desk.login();
     QCOMPARE(status.size(), 3);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Ошибка! \"21a\" не является номером порта"));
     QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("Отключение..."));
-    QCOMPARE(status.at(2).at(0).toString(), QString());
+    QCOMPARE(status.at(2).at(0).toString(), status.at(0).at(0).toString());
     QVERIFY(desk.log().isEmpty());
     QVERIFY(desk.frm.ftpfrm->isVisible());
     QVERIFY(!desk.frm.ftpfrm->Tim->isActive());
@@ -158,6 +159,8 @@ void TestFtpSession::wrongPassword()
     QVERIFY(!desk.loggedIn());
     QVERIFY(desk.frm.ftpfrm->isVisible());
     QVERIFY(status.first().at(0).toString().startsWith(QStringLiteral("Ошибка! 530")));
+    // The reason stays on the status line, not for a moment only.
+    QCOMPARE(desk.frm.ftpfrm->Informer->text(), status.first().at(0).toString());
     // The 530 goes to a box, once the login has ended, and not to the log.
     QTRY_COMPARE(m_messages->count(), 1);
     QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка сервер ответил: 530")),

@@ -130,6 +130,9 @@ bool Tftpfrm::closeQuery()
 bool Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
     m_loginError.clear();
+    // The reason of the last failure stays until this attempt.
+    if (!Informer->text().isEmpty())
+        setInformer(QString());
     if (user.isEmpty() || password.isEmpty()) {
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
         return false;
@@ -171,7 +174,8 @@ bool Tftpfrm::FtpLogin(const QString &user, const QString &password)
         m_session->client()->disconnectFromHost();
         s.FtpConnected = false;
         BusyScope::pause(10);
-        setInformer(QString());
+        // The reason stays on the status line until the next attempt.
+        setInformer(QStringLiteral("Ошибка! ") + error);
         return false;
     }
     setInformer(QStringLiteral("Подключились..."));
