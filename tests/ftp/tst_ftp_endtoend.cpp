@@ -51,6 +51,7 @@ private slots:
     void numbersChangedAndAdded();
     void dialplanSaved_data() { FtpTestServer::addServerColumn(); }
     void dialplanSaved();
+    void dialplanUploadRefusedKeepsText();
     void wholeBaseRunsStoreOnce_data() { FtpTestServer::addServerColumn(); }
     void wholeBaseRunsStoreOnce();
 };
@@ -133,6 +134,38 @@ void TestFtpEndToEnd::dialplanSaved()
     QVERIFY2(sent.indexOf(QStringLiteral("STOR extensions.conf")) >= 0, qPrintable(sent.join(QLatin1Char('|'))));
     QVERIFY(
         sent.indexOf(QStringLiteral("STOR extensions.conf")) < sent.indexOf(QStringLiteral("RETR extensions.conf")));
+}
+
+// The server refuses the file: the text is not shown as saved, and neither the
+// editor nor the working copy loses it.
+void TestFtpEndToEnd::dialplanUploadRefusedKeepsText()
+{
+    FtpServerOptions readOnly;
+    readOnly.perm = QStringLiteral("elr");
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, readOnly);
+    QVERIFY(desk.startAndLogIn());
+    DialplanTab *tab = desk.frm.dialplanTab;
+    desk.frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
+    tab->ToolButton10->click();
+    tab->ExtMemo->setCursorPosition(3, 0);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("[night]\n"));
+    QApplication::sendEvent(tab->ExtMemo, &typed);
+    tab->ToolButton9->click();
+
+    QCOMPARE(m_messages->count(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка! 550")), qPrintable(m_messages->texts().first()));
+    QCOMPARE(desk.server.file(QStringLiteral("extensions.conf")), Fixture::extensionsConf());
+    QCOMPARE(desk.frm.statusText(2), QStringLiteral("Изменен"));
+    QVERIFY(tab->ToolButton9->isEnabled());
+    QVERIFY(TestFiles::read(kDialplanCopy).contains("\r\n[night]\r\n"));
+
+    // Leaving edit mode asks; "Отмена" keeps the text and edit mode.
+    m_messages->answerNext(MessageBox::Choice2);
+    tab->ToolButton10->click();
+    QCOMPARE(m_messages->texts().last(), QStringLiteral("План набора изменен. Сохранить изменения?"));
+    QVERIFY(!tab->ExtMemo->isReadOnly());
+    QVERIFY(tab->ExtMemo->text().contains(QStringLiteral("[night]")));
 }
 
 QTEST_MAIN(TestFtpEndToEnd)

@@ -239,10 +239,16 @@ bool DialplanTab::SaveDialplan()
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
-    if (s.Settings.mode == SourceMode::Ftp) {
-        m_shell->ftp().storeWritten(s.DialplanFileName);
-        m_shell->ftp().FtpDownload(s.DialplanFileName);
+    if (!m_shell->ftp().storeWritten(s.DialplanFileName)) {
+        // Written here but not on the server (said in a box): the text stays
+        // marked as changed, and the working copy is not replaced by the
+        // server's.
+        m_shell->setStatusText(2, QStringLiteral("Изменен"));
+        ToolButton9->setEnabled(true);
+        return false;
     }
+    if (s.Settings.mode == SourceMode::Ftp)
+        m_shell->ftp().FtpDownload(s.DialplanFileName);
     ToolButton9->setEnabled(false);
     ExtMemo->setModified(false);
     ExtMemo->markSaved();
