@@ -258,18 +258,32 @@ void TestPeerTools::searchFilterExport()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Введите условие поиска!")});
     QCOMPARE(m_messages->entries().first().kind, MessageBox::Warning);
 
-    // A hit moves the selection only; with the extended switch on it shows the number.
+    // A hit shows the number, as a click does: the panel and "Применить"
+    // are about the number found.
     QTest::keyClicks(tab->find_ed, QStringLiteral("3"));
     QTest::keyClick(tab->find_ed, Qt::Key_Return);
     QCOMPARE(tab->lBox1->currentRow(), 3);
-    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [office]"));
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [night] Не существует"));
+    QCOMPARE(frm.state().PeerText.value(0), QByteArray("[103]"));
     QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
     QVERIFY(tab->FindNumber(QStringLiteral("2")));
     QCOMPARE(tab->lBox1->currentRow(), 2);
     QCOMPARE(tab->Memo1->toPlainText(), QStringLiteral("[102]\nsecret=c"));
+    // Unapplied text is asked about first; "Отмена" stays on the edited number.
+    tab->Memo1->moveCursor(QTextCursor::End);
+    PeersFixture::typeText(tab->Memo1, QStringLiteral("\nnat=no"));
+    m_messages->answerNext(MessageBox::Choice2);
+    QVERIFY(tab->FindNumber(QStringLiteral("10")));
+    QCOMPARE(m_messages->texts().last(), QStringLiteral("Текст номера 102 изменен. Применить изменения?"));
+    QCOMPARE(tab->lBox1->currentRow(), 2);
+    QVERIFY(tab->Memo1->toPlainText().endsWith(QStringLiteral("nat=no")));
+    m_messages->answerNext(MessageBox::Choice1);
+    QVERIFY(tab->FindNumber(QStringLiteral("10")));
+    QCOMPARE(tab->lBox1->currentRow(), 0);
+    QVERIFY(tab->Memo1->toPlainText().startsWith(QStringLiteral("[100]")));
     QVERIFY(!tab->FindNumber(QStringLiteral("9")));
     QCOMPARE(tab->lBox1->currentRow(), -1);
-    QCOMPARE(m_messages->count(), 1);
+    QCOMPARE(m_messages->count(), 3);
 
     // The filter: opening changes nothing, a context filters, the export
     // writes what is shown, closing brings every number back.
