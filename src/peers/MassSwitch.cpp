@@ -54,8 +54,10 @@ QStringList opening(const QString &listPath, const QString &context, qsizetype c
             QStringLiteral("Идет обработка...")};
 }
 
-QString numberLine(const QString &number, ContextOutcome outcome)
+QString numberLine(const QString &number, ContextOutcome outcome, bool saved)
 {
+    if (outcome == ContextOutcome::Changed && !saved)
+        return QStringLiteral("Номер: ") + number + QStringLiteral(" не сохранен");
     return QStringLiteral("Номер: ") + number + contextResultText(outcome);
 }
 

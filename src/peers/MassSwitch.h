@@ -28,8 +28,9 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &
 namespace MassSwitchLog {
 // "Загружен файл списка: ...", "Замена контекста: ...", the count, "Идет обработка...".
 QStringList opening(const QString &listPath, const QString &context, qsizetype count);
-// "Номер: " + number + the outcome's text.
-QString numberLine(const QString &number, ContextOutcome outcome);
+// "Номер: " + number + the outcome's text; a change that could not be
+// written (saved false) is " не сохранен".
+QString numberLine(const QString &number, ContextOutcome outcome, bool saved = true);
 QString closing();
 // The line added when the changed base could not be written.
 QString writeFailed(const QString &fileName, const QString &reason);

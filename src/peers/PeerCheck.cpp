@@ -156,9 +156,11 @@ BaseCheck CheckBase(const ParsedBase &base, const QList<QByteArray> &numbers, co
     return result;
 }
 
-QString checkStateText(const PeerCheck &row)
+QString checkStateText(const PeerCheck &row, bool saved)
 {
-    return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
+    if (!row.repaired())
+        return QStringLiteral("В норме");
+    return saved ? QStringLiteral("Исправлен") : QStringLiteral("Не сохранено");
 }
 
 QString checkDetails(const PeerCheck &row, DisplayText::Encoding encoding)

@@ -75,8 +75,9 @@ struct BaseCheck {
 // count of numbers done so far, and at the end.
 BaseCheck CheckBase(const ParsedBase &base, const QList<QByteArray> &numbers, const Progress &progress = {});
 
-// "Исправлен" or "В норме".
-QString checkStateText(const PeerCheck &row);
+// "Исправлен" or "В норме"; "Не сохранено" for a repaired number when the
+// repaired base could not be written (saved false).
+QString checkStateText(const PeerCheck &row, bool saved = true);
 // What the check did to the number's lines, for a person: "Было:" with the
 // lines it replaced, "Стало:" with what took their place, and the empty
 // secrets it left. Empty for a number in order.

@@ -153,7 +153,9 @@ void TestPeerTools::checkWriteFailureChangesNothing()
 
     const CheckRowsModel *rows = dialog->rows();
     QCOMPARE(rows->rowCount(), 3);
-    QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Исправлен"));
+    // The rows and a box say that nothing was stored.
+    QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Не сохранено"));
+    QCOMPARE(cells(rows, 1), QStringLiteral("101 | 0 | 0 | В норме"));
     QVERIFY(rows->isFailure(2));
     QCOMPARE(rows->index(2, 0).data().toString(), QStringLiteral("Не удается записать файл sip.conf: это папка. "
                                                                   "Исправления не сохранены: файл остался прежним."));
@@ -162,7 +164,8 @@ void TestPeerTools::checkWriteFailureChangesNothing()
     QVERIFY(!dialog->btn1->isEnabled());
     // Not shown again: the panel still has what was read before.
     QCOMPARE(frm.state().PeerText[1], QByteArray("type=peer"));
-    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл sip.conf: это папка")});
+    QCOMPARE(m_messages->entries().first().kind, MessageBox::Error);
     dialog->btn2Click();
 }
 
@@ -227,7 +230,7 @@ void TestPeerTools::massSwitchFailures()
     QCOMPARE(dialog->mem->toPlainText(), QString());
     QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
 
-    // sip.conf cannot be written: the log says so, nothing is stored or reloaded.
+    // sip.conf cannot be written: the log and a box say so, nothing is stored or reloaded.
     m_messages->clear();
     TestFiles::write(QStringLiteral("list.txt"), "100\n");
     dialog->lbed1->setText(QStringLiteral("list.txt"));
@@ -235,11 +238,10 @@ void TestPeerTools::massSwitchFailures()
     delete frm.peersTab->lBox1->takeItem(3);
     dialog->btn1Click();
     const QStringList log = dialog->mem->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 обработан"),
-                                      QStringLiteral("Все номера из списка обработанны!"),
+    QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 не сохранен"),
                                       QStringLiteral("Не удается записать файл sip.conf: это папка. Контексты не "
                                                      "изменены: файл остался прежним.")}));
-    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл sip.conf: это папка")});
     QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
     QVERIFY(dialog->PBar->isHidden());
     QCOMPARE(TestFiles::read(QStringLiteral("sip.keep")), Fixture::sipConf());

@@ -6,7 +6,15 @@ void CheckRowsModel::setRows(QList<PeerBase::PeerCheck> rows, DisplayText::Encod
     m_rows = std::move(rows);
     m_failures.clear();
     m_encoding = encoding;
+    m_saved = true;
     endResetModel();
+}
+
+void CheckRowsModel::markUnsaved()
+{
+    m_saved = false;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, State), index(int(m_rows.size()) - 1, State));
 }
 
 int CheckRowsModel::addFailure(const QString &text)
@@ -64,7 +72,7 @@ QVariant CheckRowsModel::data(const QModelIndex &index, int role) const
     case Empties:
         return QString::number(check.emptyCount);
     case State:
-        return PeerBase::checkStateText(check);
+        return PeerBase::checkStateText(check, m_saved);
     default:
         return {};
     }

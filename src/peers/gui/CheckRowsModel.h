@@ -19,6 +19,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void setRows(QList<PeerBase::PeerCheck> rows, DisplayText::Encoding encoding);
+    // The repaired base could not be written: repaired rows say "Не сохранено".
+    void markUnsaved();
     // Returns the row of the failure.
     int addFailure(const QString &text);
     void clear();
@@ -35,4 +37,5 @@ private:
     QList<PeerBase::PeerCheck> m_rows;
     QStringList m_failures; // after the rows
     DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
+    bool m_saved = true;
 };

@@ -139,6 +139,10 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     }
     const PeerBase::MassSwitch result =
         PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
+    // Written before the numbers are logged, so that their lines say whether
+    // the change was stored.
+    const bool saved =
+        result.edits.isEmpty() || PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason);
 
     // The numbers as the list file spells them, in its own encoding.
     const DisplayText::Encoding listEncoding = DisplayText::detect(numbers);
@@ -147,18 +151,19 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         const qsizetype to = qMin(count, from + kLogBlock);
         for (qsizetype i = from; i < to; ++i)
             lines.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding),
-                                                             result.outcomes[i]));
+                                                             result.outcomes[i], saved));
         log(lines);
         PBar->setValue(int(to - 1));
         BusyScope::keepPainting();
     }
-    log({PeerBase::MassSwitchLog::closing()});
-
-    if (!result.edits.isEmpty() && !PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason)) {
-        // Nothing was stored, whatever the lines above say: the file is as it was.
-        log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
+    if (!saved) {
+        // In place of the closing line: nothing was stored, the file is as it was.
+        const QString name = BareFileName(s.SipFileName);
+        log({PeerBase::MassSwitchLog::writeFailed(name, reason)});
+        MessageBox::error(this, TextFile::cannotWrite(name, reason));
         return false;
     }
+    log({PeerBase::MassSwitchLog::closing()});
     loaded.reset(); // the reload keeps the written base; the old one can go
     m_shell->ftp().storeWritten(s.SipFileName);
     btn2->setEnabled(true);

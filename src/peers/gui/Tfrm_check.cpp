@@ -1,6 +1,7 @@
 #include "peers/gui/Tfrm_check.h"
 
 #include "app/AppState.h"
+#include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
@@ -142,11 +143,14 @@ void Tfrm_check::CheckBase()
     if (check.needsWrite) {
         QString reason;
         if (!PeerFiles::storeBase(s.SipFileName, loaded->base, check.edits, &reason)) {
-            // Nothing was stored, whatever the rows say: the file is as it was.
+            // Nothing was stored: the rows say so, the last one says why, and
+            // so does the box every failed write gets.
+            m_rows->markUnsaved();
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
             ListINfo->setFirstColumnSpanned(row, {}, true);
             ListINfo->scrollToBottom();
+            MessageBox::error(this, TextFile::cannotWrite(BareFileName(s.SipFileName), reason));
             return;
         }
     }
