@@ -64,7 +64,7 @@ int switchContext(const CliRun &run)
     const QString contextText = run.args.arguments.value(1);
     QList<QByteArray> numbers;
     QString reason;
-    if (!TextFile::readLines(listPath, &numbers, &reason))
+    if (!TextFile::readTextLines(listPath, &numbers, &reason))
         return fail(TextFile::cannotRead(listPath, reason));
     CliFiles::Base base;
     QByteArray context;

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void settingsCheckHighlightsEmptyFields();
     void settingsSaveWritesSelectedMode();
     void programStateHoldsTheSettings();
+    void settingsFileWithByteOrderMark();
     void accessibleIdsOnRequest();
 
 };
@@ -434,6 +435,19 @@ void TestMainWindow::programStateHoldsTheSettings()
     QCOMPARE(settings.localSipPath, QStringLiteral("/etc/asterisk/sip.conf"));
     QCOMPARE(settings.localDialplanPath, QStringLiteral("/etc/asterisk/extensions.conf"));
     QVERIFY(settings.backup);
+}
+
+// Saved by a Windows editor: the first key is still read (a lost "client"
+// key would mean FTP mode).
+void TestMainWindow::settingsFileWithByteOrderMark()
+{
+    Fixture::writeStandardDir();
+    TestFiles::write(QStringLiteral("Vestaro.conf"), "\xef\xbb\xbf" + Fixture::localSettings());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QVERIFY(frm.state().Settings.mode == SourceMode::Local);
+    QCOMPARE(frm.peersTab->lBox1->count(), 4);
+    QCOMPARE(m_messages->count(), 0);
 }
 
 void TestMainWindow::accessibleIdsOnRequest()

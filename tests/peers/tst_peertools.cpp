@@ -89,6 +89,7 @@ private Q_SLOTS:
     void checkWriteFailureChangesNothing();
     void massSwitchRun();
     void massSwitchFailures();
+    void massSwitchListFromWindowsEditor();
     void searchFilterExport();
     void keptBaseWhileUnchanged();
 };
@@ -246,6 +247,32 @@ void TestPeerTools::massSwitchFailures()
     QVERIFY(dialog->PBar->isHidden());
     QCOMPARE(TestFiles::read(QStringLiteral("sip.keep")), Fixture::sipConf());
     QCOMPARE(frm.peersTab->lBox1->count(), 3);
+}
+
+// A list saved by Notepad: the byte-order mark does not cost the first
+// number; a UTF-16 list is refused with its encoding named.
+void TestPeerTools::massSwitchListFromWindowsEditor()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    TfrmMassEdit *dialog = frm.frmMassEdit;
+    dialog->prepare({QStringLiteral("office"), QStringLiteral("sales")}, {"office", "sales"});
+    dialog->cbox1->setCurrentIndex(1);
+    TestFiles::write(QStringLiteral("list.txt"), "\xef\xbb\xbf" "100\r\n");
+    dialog->lbed1->setText(QStringLiteral("list.txt"));
+    TestFiles::write(QStringLiteral("wide.txt"), QByteArray("\xff\xfe" "1\0" "0\0" "0\0", 8));
+
+    dialog->lbed1->setText(QStringLiteral("wide.txt"));
+    dialog->btn1Click();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается прочитать файл wide.txt: файл в кодировке "
+                                                             "UTF-16 LE; сохраните его в кодировке UTF-8 или "
+                                                             "Windows-1251")});
+    QCOMPARE(dialog->mem->toPlainText(), QString());
+
+    dialog->lbed1->setText(QStringLiteral("list.txt"));
+    dialog->btn1Click();
+    QVERIFY2(dialog->mem->toPlainText().contains(QStringLiteral("\nНомер: 100 обработан\n")),
+             qPrintable(dialog->mem->toPlainText()));
 }
 
 void TestPeerTools::searchFilterExport()

@@ -207,7 +207,7 @@ void ConfigTab::LoadSettings()
         m_shell->LoadDataFiles();
         return;
     }
-    if (!TextFile::readLines(fileName, &lines, &error)) {
+    if (!TextFile::readTextLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotRead(fileName, error));

@@ -118,7 +118,7 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
 {
     QList<QByteArray> numbers;
     QString reason;
-    if (!TextFile::readLines(path, &numbers, &reason)) {
+    if (!TextFile::readTextLines(path, &numbers, &reason)) {
         MessageBox::error(this, TextFile::cannotRead(path, reason));
         return false;
     }
