@@ -77,11 +77,10 @@ int switchContext(const CliRun &run)
     QStringList log = PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size());
     qsizetype missing = 0;
     qsizetype blank = 0;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        const PeerBase::ContextOutcome outcome = result.outcomes[i];
-        log.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding), outcome));
-        missing += outcome != PeerBase::ContextOutcome::Changed;
-        blank += numbers[i].isEmpty();
+    log += PeerBase::MassSwitchLog::numberLines(numbers, result.outcomes, listEncoding, 0, numbers.size());
+    for (const PeerBase::ContextOutcome outcome : result.outcomes) {
+        blank += outcome == PeerBase::ContextOutcome::Skipped;
+        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
     }
     log.append(PeerBase::MassSwitchLog::closing());
     if (!run.dryRun)

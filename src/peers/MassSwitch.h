@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DisplayText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 
@@ -19,8 +20,8 @@ struct MassSwitch {
 
 // ChangePeerContext for every line of the list, in order, as if the file were
 // read again and rewritten after each changed number; the result is written
-// once. Each line is a number as it stands (no trimming: a blank line or a
-// trailing space matches no section).
+// once. Each line is trimmed of blanks at both ends; a line that is blank then
+// is Skipped.
 MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &numbers, const QByteArray &context,
                                const Progress &progress = {});
 
@@ -31,6 +32,10 @@ QStringList opening(const QString &listPath, const QString &context, qsizetype c
 // "Номер: " + number + the outcome's text; a change that could not be
 // written (saved false) is " не сохранен".
 QString numberLine(const QString &number, ContextOutcome outcome, bool saved = true);
+// The lines of list lines [from, to): each number trimmed and decoded with
+// the list's encoding; blank lines have none.
+QStringList numberLines(const QList<QByteArray> &list, const QList<ContextOutcome> &outcomes,
+                        DisplayText::Encoding listEncoding, qsizetype from, qsizetype to, bool saved = true);
 QString closing();
 // The line added when the changed base could not be written.
 QString writeFailed(const QString &fileName, const QString &reason);

@@ -24,6 +24,11 @@ qsizetype firstContextLine(const ParsedBase &base, QByteArrayView number)
     return -1;
 }
 
+ContextOutcome missingContextOutcome(const ParsedBase &base, QByteArrayView number)
+{
+    return base.firstSectionNamed(number) >= 0 ? ContextOutcome::NoContextLine : ContextOutcome::NotFound;
+}
+
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
 {
     if (base.lineCount() == 0)
@@ -32,7 +37,7 @@ ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, c
         return {ContextOutcome::Refused, {}};
     const qsizetype line = firstContextLine(base, number);
     if (line < 0)
-        return {ContextOutcome::NotFound, {}};
+        return {missingContextOutcome(base, number), {}};
     return {ContextOutcome::Changed, {{line, 1, {"context = " + context}}}};
 }
 
@@ -43,9 +48,12 @@ QString contextResultText(ContextOutcome outcome)
         return QStringLiteral(" обработан");
     case ContextOutcome::NotFound:
         return QStringLiteral(" не существует в базе");
+    case ContextOutcome::NoContextLine:
+        return QStringLiteral(" не обработан: у номера нет строки context");
     case ContextOutcome::Refused:
         return QStringLiteral(" не обработан: имя контекста содержит перевод строки");
     case ContextOutcome::EmptyFile:
+    case ContextOutcome::Skipped:
         break;
     }
     return {};

@@ -147,12 +147,8 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     // The numbers as the list file spells them, in its own encoding.
     const DisplayText::Encoding listEncoding = DisplayText::detect(numbers);
     for (qsizetype from = 0; from < count; from += kLogBlock) {
-        QStringList lines;
         const qsizetype to = qMin(count, from + kLogBlock);
-        for (qsizetype i = from; i < to; ++i)
-            lines.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding),
-                                                             result.outcomes[i], saved));
-        log(lines);
+        log(PeerBase::MassSwitchLog::numberLines(numbers, result.outcomes, listEncoding, from, to, saved));
         PBar->setValue(int(to - 1));
         BusyScope::keepPainting();
     }
