@@ -187,6 +187,16 @@ QString checkDetails(const PeerCheck &row, DisplayText::Encoding encoding)
     return out.join(QLatin1Char('\n'));
 }
 
+QString checkSummaryText(const QList<PeerCheck> &rows, bool saved)
+{
+    const qsizetype repaired = std::count_if(rows.begin(), rows.end(), [](const PeerCheck &r) { return r.repaired(); });
+    return QStringLiteral("Проверено номеров: %1, %2: %3, в норме: %4")
+        .arg(rows.size())
+        .arg(saved ? QStringLiteral("исправлено") : QStringLiteral("не сохранено"))
+        .arg(repaired)
+        .arg(rows.size() - repaired);
+}
+
 QString checkWriteFailedText(const QString &fileName, const QString &reason)
 {
     return TextFile::cannotWrite(fileName, reason)

@@ -82,6 +82,10 @@ QString checkStateText(const PeerCheck &row, bool saved = true);
 // lines it replaced, "Стало:" with what took their place, and the empty
 // secrets it left. Empty for a number in order.
 QString checkDetails(const PeerCheck &row, DisplayText::Encoding encoding);
+// The line above the rows: "Проверено номеров: 100000, исправлено: 12, в
+// норме: 99988" ("не сохранено" in place of "исправлено" when the repaired
+// base could not be written).
+QString checkSummaryText(const QList<PeerCheck> &rows, bool saved = true);
 // The row added when the repaired base could not be written.
 QString checkWriteFailedText(const QString &fileName, const QString &reason);
 

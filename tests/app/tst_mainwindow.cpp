@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void settingsSaveWritesSelectedMode();
     void programStateHoldsTheSettings();
     void settingsFileWithByteOrderMark();
+    void pictureButtonsHaveTooltips();
     void accessibleIdsOnRequest();
 
 };
@@ -448,6 +450,25 @@ void TestMainWindow::settingsFileWithByteOrderMark()
     QVERIFY(frm.state().Settings.mode == SourceMode::Local);
     QCOMPARE(frm.peersTab->lBox1->count(), 4);
     QCOMPARE(m_messages->count(), 0);
+}
+
+// Buttons that show only a picture say what they do when the mouse rests on them.
+void TestMainWindow::pictureButtonsHaveTooltips()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    const QList<QPair<const char *, QString>> expected = {
+        {"ToolButton18", QStringLiteral("Фильтр номеров по контексту")},
+        {"ToolButton25", QStringLiteral("Экспорт списка номеров")},
+        {"ToolButton23", QStringLiteral("Панель перехода к контексту")},
+        {"ToolButton28", QStringLiteral("Подсветка синтаксиса")},
+        {"ToolButton1", QStringLiteral("Подключиться к AMI")},
+    };
+    for (const auto &[name, tip] : expected)
+        QCOMPARE(frm.findChild<QToolButton *>(QString::fromLatin1(name))->toolTip(), tip);
+    for (QToolButton *button : frm.findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^ToolButton\\d+$"))))
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
 }
 
 void TestMainWindow::accessibleIdsOnRequest()

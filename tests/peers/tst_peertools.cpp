@@ -87,6 +87,8 @@ class TestPeerTools : public WindowTestCase
 private Q_SLOTS:
     void checkRepairsAndShowsWhatItDid();
     void checkWriteFailureChangesNothing();
+    void checkRowsSortByEachColumn_data();
+    void checkRowsSortByEachColumn();
     void massSwitchRun();
     void massSwitchFailures();
     void massSwitchListFromWindowsEditor();
@@ -105,6 +107,7 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
     bool enabledAtOpen = false;
     QStringList rows;
     QString tip;
+    QString summary;
     bool enabledAfterRun = true;
     onModal<Tfrm_check>(tab->ToolButton6, [&](Tfrm_check *d) {
         enabledAtOpen = d->btn1->isEnabled();
@@ -112,6 +115,7 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
         for (int r = 0; r < d->rows()->rowCount(); ++r)
             rows << cells(d->rows(), r);
         tip = d->rows()->index(0, 0).data(Qt::ToolTipRole).toString();
+        summary = d->Label3->text();
         enabledAfterRun = d->btn1->isEnabled();
         QCOMPARE(d->pBar1->value(), 2);
         QCOMPARE(d->pBar1->maximum(), 2);
@@ -120,6 +124,8 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
     QVERIFY(enabledAtOpen);
     QVERIFY(!enabledAfterRun);
     QCOMPARE(rows, (QStringList{QStringLiteral("100 | 1 | 1 | Исправлен"), QStringLiteral("101 | 0 | 0 | В норме")}));
+    QCOMPARE(summary, QStringLiteral("Проверено номеров: 2, исправлено: 1, в норме: 1"));
+    QCOMPARE(dialog->Label3->text(), QString()); // closed: nothing left
     QCOMPARE(tip, QStringLiteral("Было:\n  стр. 2: type=peer\nСтало:\n  стр. 2: type = friend\n"
                                  "Пустой secret оставлен как есть:\n  стр. 3: secret="));
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Номер 100\n") + tip});
@@ -157,6 +163,7 @@ void TestPeerTools::checkWriteFailureChangesNothing()
     // The rows and a box say that nothing was stored.
     QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Не сохранено"));
     QCOMPARE(cells(rows, 1), QStringLiteral("101 | 0 | 0 | В норме"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Проверено номеров: 2, не сохранено: 1, в норме: 1"));
     QVERIFY(rows->isFailure(2));
     QCOMPARE(rows->index(2, 0).data().toString(), QStringLiteral("Не удается записать файл sip.conf: это папка. "
                                                                   "Исправления не сохранены: файл остался прежним."));
@@ -168,6 +175,49 @@ void TestPeerTools::checkWriteFailureChangesNothing()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл sip.conf: это папка")});
     QCOMPARE(m_messages->entries().first().kind, MessageBox::Error);
     dialog->btn2Click();
+}
+
+void TestPeerTools::checkRowsSortByEachColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QByteArray>("numbers"); // the rows' numbers after sorting, '|' between
+    QTest::newRow("numbers by value") << int(CheckRowsModel::Number) << int(Qt::AscendingOrder)
+                                      << QByteArray("9|10|100|x");
+    QTest::newRow("numbers, descending") << int(CheckRowsModel::Number) << int(Qt::DescendingOrder)
+                                         << QByteArray("x|100|10|9");
+    QTest::newRow("errors as counts, ties in list order") << int(CheckRowsModel::Errors) << int(Qt::DescendingOrder)
+                                                          << QByteArray("10|100|9|x");
+    QTest::newRow("empties") << int(CheckRowsModel::Empties) << int(Qt::AscendingOrder) << QByteArray("10|x|9|100");
+    QTest::newRow("state, repaired last") << int(CheckRowsModel::State) << int(Qt::AscendingOrder)
+                                          << QByteArray("x|10|9|100");
+}
+
+// At 100 000 numbers the few repaired ones are found by sorting; the failure
+// row stays last.
+void TestPeerTools::checkRowsSortByEachColumn()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QByteArray, numbers);
+    const auto row = [](const char *number, int errors, int empties) {
+        PeerBase::PeerCheck r;
+        r.number = number;
+        r.errorCount = errors;
+        r.emptyCount = empties;
+        return r;
+    };
+    CheckRowsModel model;
+    model.setRows({row("10", 12, 0), row("9", 2, 1), row("100", 12, 3), row("x", 0, 0)},
+                  DisplayText::Encoding::Utf8);
+    model.addFailure(QStringLiteral("failure"));
+    model.sort(column, Qt::SortOrder(order));
+    QByteArrayList sorted;
+    for (int r = 0; r < 4; ++r)
+        sorted << model.index(r, CheckRowsModel::Number).data().toString().toLatin1();
+    QCOMPARE(sorted.join('|'), numbers);
+    QVERIFY(model.isFailure(4));
+    QCOMPARE(model.index(4, 0).data().toString(), QStringLiteral("failure"));
 }
 
 void TestPeerTools::massSwitchRun()

@@ -36,11 +36,11 @@ DialplanTab::DialplanTab(Shell *shell)
     ToolButton10 = Widgets::addToolButton(ToolBar1, "ToolButton10", Icons::icon(Icons::EditMode),
                                           QStringLiteral("Режим редактирования"), {}, true);
     Widgets::addSeparator(ToolBar1, "ToolButton11");
-    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext), {},
-                                          QStringLiteral("Панель перехода к контексту"));
+    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext),
+                                          QStringLiteral("Панель перехода к контексту"), {});
     Widgets::addSeparator(ToolBar1, "ToolButton27");
-    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
-                                          QStringLiteral("Подсветка синтаксиса"), true);
+    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
+                                          QStringLiteral("Подсветка синтаксиса"), {}, true);
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 

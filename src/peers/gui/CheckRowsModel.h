@@ -9,7 +9,8 @@
 
 // The result rows of the base check: number, errors, empties, state. A row's
 // tooltip shows what the check changed in the number's lines. A failure row
-// (the repaired base could not be written) carries its text in the first column.
+// (the repaired base could not be written) carries its text in the first
+// column and stays last whatever the rows are sorted by.
 class CheckRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -27,6 +28,13 @@ public:
     // What the check changed in the row's number ("Было:", "Стало:"), or the failure text.
     QString details(int row) const;
     bool isFailure(int row) const { return row >= m_rows.size() && row < rowCount(); }
+    // "Проверено номеров: ..., исправлено: ..., в норме: ..."; empty without rows.
+    QString summary() const;
+
+    // Numbers in numeric order where both are digits, counts as numbers, the
+    // state repaired or not; equal rows keep the list's order. A column
+    // outside the table leaves the order as it is.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
