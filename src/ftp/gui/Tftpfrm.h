@@ -67,6 +67,8 @@ public:
     QPushButton *btn1 = nullptr;
     QPushButton *btn2 = nullptr;
     QLabel *Informer = nullptr;
+    // Where the login goes and by which protocol.
+    QLabel *Server = nullptr;
     QTimer *Tim = nullptr;
 
 signals:
@@ -103,6 +105,6 @@ private:
     Shell *m_shell;
     FtpSession *m_session;
     QString m_pending530;
-    QString m_loginError; // why the last login failed
+    QString m_loginError; // why the last login failed, unless a box said it
     bool m_inTick = false;
 };
