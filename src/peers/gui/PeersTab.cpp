@@ -89,13 +89,13 @@ void PeersTab::buildNumberPanel()
     ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
                                          QStringLiteral("Массовая обработка номеров"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
-    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
-                                          QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter),
+                                          QStringLiteral("Фильтр номеров по контексту"), {});
     ToolButton18->setCheckable(true);
     ToolButton18->setEnabled(false);
     Widgets::addSeparator(TlBar, "ToolButton24");
-    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
-                                          QStringLiteral("Экспорт списка номеров"));
+    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export),
+                                          QStringLiteral("Экспорт списка номеров"), {});
     ToolButton25->setEnabled(false);
 
     filter_pnl = named(new QFrame(pnl1), "filter_pnl");
