@@ -3,6 +3,7 @@
 
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/NumberTools.h"
 #include "peers/PeerCheck.h"
@@ -51,8 +52,15 @@ int check(const CliRun &run)
         return code;
     }
     CliOutput::print(rows + details);
+    QList<QByteArray> repaired;
+    for (const PeerBase::PeerCheck &row : result.rows) {
+        if (row.repaired())
+            repaired.append(row.number);
+    }
     QString error;
-    if (result.needsWrite && !CliFiles::commit(base, result.edits, false, &error, CliFiles::Write::Always))
+    if (result.needsWrite
+        && !CliFiles::commit(base, result.edits, CliFiles::change(OperationText::check(repaired.size()), repaired),
+                             false, &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
     return code;
 }
@@ -87,8 +95,15 @@ int switchContext(const CliRun &run)
     if (!run.dryRun)
         CliOutput::print(log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i]);
+    }
     QString error;
-    if (!CliFiles::commit(base, result.edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, result.edits,
+                          CliFiles::change(OperationText::massSwitch(changed.size(), context, base.encoding), changed),
+                          run.dryRun, &error))
         return fail(PeerBase::MassSwitchLog::writeFailed(base.path, error));
     if (blank > 0)
         CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
