@@ -1,11 +1,11 @@
 #include "app/gui/ConfigTab.h"
 
+#include "app/AppState.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
-#include "ftp/gui/Tftpfrm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,9 +17,9 @@
 
 using Widgets::named;
 
-ConfigTab::ConfigTab(Tfrm *frm)
-    : QWidget(frm)
-    , m_frm(frm)
+ConfigTab::ConfigTab(Shell *shell)
+    : QWidget(shell->mainWindow())
+    , m_shell(shell)
 {
     setObjectName(QStringLiteral("TB1"));
     GroupBox2 = named(new QGroupBox(QStringLiteral(" Настройки программы "), this), "GroupBox2");
@@ -80,14 +80,17 @@ ConfigTab::ConfigTab(Tfrm *frm)
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
 }
 
+// The switch takes effect at once: the windows read the mode from the state.
 void ConfigTab::RadioButton1Change()
 {
     SetSourceModeControls();
+    m_shell->state().Settings.mode = sourceMode();
 }
 
 void ConfigTab::RadioButton2Change()
 {
     SetSourceModeControls();
+    m_shell->state().Settings.mode = sourceMode();
 }
 
 // A field highlighted as missing turns white again when its text changes.
@@ -163,7 +166,7 @@ void ConfigTab::applySettings(const ProgramSettings &s)
     RadioButton2->setChecked(!ftp);
     SetSourceModeControls();
 
-    AppState &state = m_frm->state();
+    AppState &state = m_shell->state();
     if (ftp) {
         LabeledEdit7->setText(s.ftpSipName);
         LabeledEdit8->setText(s.ftpDialplanName);
@@ -180,26 +183,34 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         state.DialplanFileName = LabeledEdit2->text();
     }
     CheckBox2->setChecked(s.backup);
+    state.Settings = s;
+}
+
+void ConfigTab::showNoSettings()
+{
+    RadioButton2->setChecked(true);
+    for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
+        field->setEnabled(false);
 }
 
 void ConfigTab::LoadSettings()
 {
-    AppState &state = m_frm->state();
+    AppState &state = m_shell->state();
     const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
     QList<QByteArray> lines;
     QString error;
     if (!TextFile::isExistingFile(fileName)) {
-        MessageBox::information(m_frm, QStringLiteral("Файл конфигурации небыл найден!"));
+        MessageBox::information(m_shell->mainWindow(), QStringLiteral("Файл конфигурации небыл найден!"));
         state.SettingsLoaded = false;
-        m_frm->LoadDataFiles();
+        m_shell->LoadDataFiles();
         return;
     }
     if (!TextFile::readLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
-        MessageBox::error(m_frm, TextFile::cannotRead(fileName, error));
+        MessageBox::error(m_shell->mainWindow(), TextFile::cannotRead(fileName, error));
         state.SettingsLoaded = false;
-        m_frm->LoadDataFiles();
+        m_shell->LoadDataFiles();
         return;
     }
     state.SettingsLoaded = true;
@@ -208,19 +219,21 @@ void ConfigTab::LoadSettings()
     // FTP mode: the loading sequence runs again once the user has logged in;
     // until then it shows the login button, which stays there should the
     // user close the login dialog.
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     if (sourceMode() == SourceMode::Ftp)
-        m_frm->ftpfrm->showModal();
+        m_shell->showLogin();
 }
 
 bool ConfigTab::SaveSettings()
 {
     QString error;
     const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
-    if (!TextFile::writeLines(fileName, SettingsFile::serialize(settingsFromControls()), &error)) {
-        MessageBox::error(m_frm, TextFile::cannotWrite(fileName, error));
+    const ProgramSettings settings = settingsFromControls();
+    if (!TextFile::writeLines(fileName, SettingsFile::serialize(settings), &error)) {
+        MessageBox::error(m_shell->mainWindow(), TextFile::cannotWrite(fileName, error));
         return false;
     }
+    m_shell->state().Settings = settings;
     return true;
 }
 
@@ -237,7 +250,7 @@ void ConfigTab::Button2Click()
         }
     }
     if (!complete) {
-        MessageBox::error(m_frm, QStringLiteral("Введите необходимые параметры программы!"));
+        MessageBox::error(m_shell->mainWindow(), QStringLiteral("Введите необходимые параметры программы!"));
         return;
     }
     SaveSettings();

@@ -9,15 +9,17 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class Tfrm;
+class Shell;
 
 // The "Конфигурация" tab: where the data files are and whether backups are
-// made. The tab's controls hold the settings; Vestaro.conf keeps them.
+// made. Vestaro.conf keeps the settings; the tab keeps the program's state
+// current with them (AppState::Settings) as it loads or saves them and as the
+// source mode is switched.
 class ConfigTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConfigTab(Tfrm *frm);
+    explicit ConfigTab(Shell *shell);
 
     // Reads Vestaro.conf into the tab, derives the file names, then starts the
     // FTP login or the loading sequence.
@@ -34,7 +36,10 @@ public:
     void LabeledEdit4Change();
     void LabeledEdit7Change();
     void LabeledEdit8Change();
+    // With no settings file: local mode, the FTP fields disabled.
+    void showNoSettings();
 
+    // The mode the radio buttons show.
     SourceMode sourceMode() const;
     ProgramSettings settingsFromControls() const;
     void applyLayout(int W, int H, int logoHeight, int statusHeight);
@@ -55,5 +60,5 @@ private:
     void applySettings(const ProgramSettings &settings);
     QList<QLineEdit *> allFields() const;
 
-    Tfrm *m_frm;
+    Shell *m_shell;
 };

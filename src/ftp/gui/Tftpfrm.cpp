@@ -1,11 +1,11 @@
 // The login dialog: its controls, the login and the close check.
 #include "ftp/gui/Tftpfrm.h"
 
+#include "app/AppState.h"
 #include "app/gui/BusyScope.h"
-#include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
 
@@ -14,17 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using Widgets::named;
 
-Tftpfrm::Tftpfrm(Tfrm *frm)
-    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), frm)
-    , m_frm(frm)
-    , m_session(new FtpSession(frm->state(), this))
+Tftpfrm::Tftpfrm(Shell *shell)
+    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), shell->mainWindow())
+    , m_shell(shell)
+    , m_session(new FtpSession(shell->state(), this))
 {
     img = named(new QLabel(this), "img");
     img->setPixmap(Icons::pixmap(Icons::Login, 48));
@@ -95,6 +93,11 @@ Tftpfrm::Tftpfrm(Tfrm *frm)
 
 Tftpfrm::~Tftpfrm() = default;
 
+QWidget *Tftpfrm::boxParent() const
+{
+    return m_shell->mainWindow();
+}
+
 void Tftpfrm::showEvent(QShowEvent *event)
 {
     ShellDialog::showEvent(event);
@@ -114,11 +117,11 @@ void Tftpfrm::setInformer(const QString &text)
 
 bool Tftpfrm::closeQuery()
 {
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     if (!s.FtpConnected && !s.LocalFallback) {
-        MessageBox::error(m_frm, QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!"));
+        MessageBox::error(boxParent(), QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!"));
         s.FtpLoggedIn = false;
-        m_frm->ResetSession();
+        m_shell->ResetSession();
     }
     return true;
 }
@@ -129,13 +132,13 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
         return;
     }
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
-    const ConfigTab *cfg = m_frm->configTab;
-    const bool ftpMode = cfg->sourceMode() == SourceMode::Ftp;
-    s.SipFileName = (ftpMode ? cfg->LabeledEdit7 : cfg->LabeledEdit1)->text();
-    s.DialplanFileName = (ftpMode ? cfg->LabeledEdit8 : cfg->LabeledEdit2)->text();
+    const ProgramSettings &settings = s.Settings;
+    const bool ftpMode = settings.mode == SourceMode::Ftp;
+    s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
+    s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
 
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;
@@ -170,15 +173,20 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     BusyScope::pause(200);
     s.FtpLoggedIn = true;
     s.FtpConnected = true;
-    m_frm->Btn_login->hide();
+    m_shell->setLoginButtonVisible(false);
 
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     close();
+}
+
+void Tftpfrm::loginAgain()
+{
+    FtpLogin(user_ed->text(), pwd_ed->text());
 }
 
 bool Tftpfrm::FtpToggleConnection(QString *error)
 {
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     FtpClient *client = m_session->client();
     if (client->isConnected()) {
         client->disconnectFromHost();
