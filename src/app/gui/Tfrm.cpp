@@ -2,6 +2,7 @@
 
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/Tfrmcfg.h"
+#include "app/DataWrite.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/InfoTab.h"
@@ -12,6 +13,7 @@
 #include "ftp/WorkingCopies.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "history/gui/HistoryNotice.h"
 #include "peers/gui/PeersTab.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -78,12 +80,16 @@ Tfrm::Tfrm(QWidget *parent)
     frmErrorFTP = new TfrmErrorFTP(this);
     ftpfrm = new Tftpfrm(this);
     connectWindows();
+    HistoryNotice::install(this);
 
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Tfrm::~Tfrm() = default;
+Tfrm::~Tfrm()
+{
+    DataWrite::setHistoryListener({});
+}
 
 void Tfrm::connectWindows()
 {

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
@@ -154,7 +155,16 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     }
     log({PeerBase::MassSwitchLog::closing()});
 
-    if (!result.edits.isEmpty() && !PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason)) {
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i]);
+    }
+    const DataWrite::Request request =
+        dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                  OperationText::massSwitch(changed.size(), context, loaded ? loaded->encoding : s.SipEncoding),
+                  changed);
+    if (!result.edits.isEmpty() && !PeerFiles::storeBase(request, loaded->base, result.edits, &reason)) {
         // Nothing was stored, whatever the lines above say: the file is as it was.
         log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
         return false;

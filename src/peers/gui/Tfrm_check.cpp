@@ -7,6 +7,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
@@ -136,12 +137,19 @@ void Tfrm_check::CheckBase()
                                                             painted.restart();
                                                         }
                                                     });
+    QList<QByteArray> repaired;
+    for (const PeerBase::PeerCheck &row : check.rows) {
+        if (row.repaired())
+            repaired.append(row.number);
+    }
     m_rows->setRows(std::move(check.rows), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
     if (check.needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, check.edits, &reason)) {
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                                     OperationText::check(repaired.size()), repaired);
+        if (!PeerFiles::storeBase(request, loaded->base, check.edits, &reason)) {
             // Nothing was stored, whatever the rows say: the file is as it was.
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
