@@ -136,14 +136,19 @@ void HistoryRecorder::noteFoundFile()
 
 void HistoryRecorder::storeContent(const QByteArray &content)
 {
-    startContent(content.size());
-    if (!m_blob)
+    if (!m_repo)
         return;
     if (content.size() < kStoreAsideSize) {
+        startContent(content.size());
         addContent(content.constData(), content.size());
         return;
     }
-    m_storing = std::thread([this, &content] { addContent(content.constData(), content.size()); });
+    // On the second core while the caller writes the file.
+    m_storing = std::thread([this, folder = m_repo->objectsFolder(), &content] {
+        QString error;
+        m_blobDone = LooseBlob::storeWhole(folder, content, &m_blobId, &error);
+        m_blobError = error;
+    });
 }
 
 void HistoryRecorder::startContent(qint64 size)

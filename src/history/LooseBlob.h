@@ -35,6 +35,13 @@ public:
     // The id the blob of bytes has, without writing anything.
     static git_oid hashOf(const QByteArray &bytes);
 
+    // Writes the whole of bytes as one blob, faster than the pieces above on
+    // a large file: the hash runs on a thread of its own, and the two halves
+    // are compressed on two threads, one deflate stream that continues the
+    // other (as parallel gzip tools do). The same object results.
+    static bool storeWhole(const QString &objectsFolder, const QByteArray &bytes, git_oid *id, QString *error,
+                           bool sync = true);
+
 private:
     struct State;
     std::unique_ptr<State> m_state;

@@ -9,6 +9,7 @@
 #include "history/HistoryPlace.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRepo.h"
+#include "history/LooseBlob.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void listFileIsOnlyAnAid();
     void placesAreNamedAfterTheExchange();
     void packingKeepsEveryChange();
+    void largeVersionsAreGitObjects_data();
+    void largeVersionsAreGitObjects();
 
 private:
     WorkDir *m_dir = nullptr;
@@ -353,6 +356,48 @@ void TestHistory::packingKeepsEveryChange()
     QCOMPARE(change.after, kSip + '0');
     QVERIFY(ChangeDiff::load(*repo, entries[count - 1 - HistoryPack::kChangesPerPack].id, &change, &error));
     QCOMPARE(change.before, kSip + QByteArray::number(HistoryPack::kChangesPerPack - 1));
+}
+
+void TestHistory::largeVersionsAreGitObjects_data()
+{
+    QTest::addColumn<int>("size");
+    // Below the size the history stores on a second thread, above it, and
+    // above the size whose halves are compressed apart.
+    QTest::newRow("small") << 1000;
+    QTest::newRow("one thread") << 1000 * 1000;
+    QTest::newRow("two halves") << 5 * 1000 * 1000 + 7;
+}
+
+void TestHistory::largeVersionsAreGitObjects()
+{
+    QFETCH(int, size);
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "[" + QByteArray::number(1000 + i) + "]\r\ncontext=office" + QByteArray::number(i % 7) + "\r\n";
+    bytes.truncate(size);
+    const QString sip = m_dir->file(QStringLiteral("sip.conf"));
+    QVERIFY(DataWrite::commit(request(sip, QStringLiteral("большой")), bytes).written);
+    auto repo = openHistoryOf(sip);
+    git_oid tip;
+    git_oid blob;
+    QVERIFY(repo->tip(&tip));
+    QVERIFY(repo->blobOf(tip, QStringLiteral("sip.conf"), &blob));
+    const git_oid expected = LooseBlob::hashOf(bytes);
+    QVERIFY(git_oid_equal(&blob, &expected));
+    // libgit2 checks each object's hash as it reads it.
+    QByteArray back;
+    QString error;
+    QVERIFY2(repo->blobBytes(blob, &back, &error), qPrintable(error));
+    QVERIFY(back == bytes);
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("git"));
+    if (program.isEmpty())
+        return;
+    QProcess fsck;
+    fsck.start(program, {QStringLiteral("--git-dir=") + HistoryPlace::repositoryPath(HistoryPlace::placeOfFile(sip)),
+                         QStringLiteral("fsck"), QStringLiteral("--strict")});
+    QVERIFY(fsck.waitForFinished(60000));
+    QCOMPARE(fsck.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
