@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# scripts/deps.sh [--test|--fuzz]: installs the Debian packages that are missing.
-# Without an option: what building and running the program needs (./run).
-# With --test: also what only the tests need (./test); with --fuzz: also the
-# compiler of the fuzz targets (scripts/fuzz.sh). No package here starts
-# a service: the tests run their FTP servers themselves, on 127.0.0.1.
+# scripts/deps.sh [--test|--package|--fuzz]: installs the Debian packages that
+# are missing. Without an option: what building and running the program needs
+# (./run). With --test: also what only the tests need (./test); with --package:
+# also what making the Debian package needs (scripts/package.sh); with --fuzz:
+# also the compiler of the fuzz targets (scripts/fuzz.sh). No package here
+# starts a service: the tests run their FTP servers themselves, on 127.0.0.1.
 set -euo pipefail
 
 packages=(
@@ -36,6 +37,16 @@ case "${1:-}" in
   # clang with libFuzzer and the sanitizer runtimes
   packages+=(clang libclang-rt-dev)
   ;;
+--package)
+  packages+=(
+    # cpack's DEB generator: dpkg-shlibdeps names the libraries the package
+    # depends on, file finds the programs among its files; the package test's
+    # validators too
+    dpkg-dev file desktop-file-utils appstream
+  )
+  ;;
+"") ;;
+*) echo "scripts/deps.sh: unknown option $1" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -47,16 +58,26 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# What to type as root, exactly: a fresh system may have no package lists yet.
+as_root_lines() {
+  echo "Install them as root:"
+  echo "  apt-get update"
+  echo "  apt-get install --no-install-recommends ${missing[*]}"
+}
+
 if [ "$(id -u)" -eq 0 ]; then
   as_root=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1; then
   # sudo resets the environment; the setting goes through as an argument.
   as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 else
-  echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+  { echo "Missing packages: ${missing[*]}"; as_root_lines; } >&2
   exit 1
 fi
 
 echo "Installing missing packages: ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! { "${as_root[@]}" apt-get update -qq && "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+  echo "scripts/deps.sh: installing failed (see above)." >&2
+  [ "$(id -u)" -eq 0 ] || as_root_lines >&2
+  exit 1
+fi
