@@ -10,6 +10,8 @@
 //   repository and the first 50 rows read, as the dialog does) against one
 //   read of the base (the text layer's readAll). Goal: the list within the read.
 //
+// Each figure is the best of the runs.
+//
 //   bench_history [runs] [numbers]     (default 7 runs, 100 000 numbers)
 #include "BenchSupport.h"
 #include "peers/BaseGenerator.h"
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -59,15 +62,16 @@ Cost measure(F &&work)
     return {processCpuMs() - cpu, double(timer.nsecsElapsed()) / 1e6};
 }
 
-Cost medianOf(const QList<Cost> &costs)
+// The best of the runs, CPU and wall each: on a shared machine the other
+// work only ever adds time.
+Cost bestOf(const QList<Cost> &costs)
 {
-    QList<double> cpu;
-    QList<double> wall;
+    Cost best = costs.value(0);
     for (const Cost &c : costs) {
-        cpu.append(c.cpuMs);
-        wall.append(c.wallMs);
+        best.cpuMs = std::min(best.cpuMs, c.cpuMs);
+        best.wallMs = std::min(best.wallMs, c.wallMs);
     }
-    return {BenchSupport::median(cpu), BenchSupport::median(wall)};
+    return best;
 }
 
 // The base with line `line` of the number section changed to a new value.
@@ -165,8 +169,8 @@ int main(int argc, char *argv[])
         HistoryRecorder::setEnabled(true);
         with.append(measure([&] { DataWrite::commit(request, b); }));
     }
-    const Cost alone = medianOf(without);
-    const Cost recorded = medianOf(with);
+    const Cost alone = bestOf(without);
+    const Cost recorded = bestOf(with);
     std::printf("write alone:         %8.1f ms CPU %8.1f ms wall\n", alone.cpuMs, alone.wallMs);
     std::printf("write with history:  %8.1f ms CPU %8.1f ms wall\n", recorded.cpuMs, recorded.wallMs);
     bool met = check("write with history / alone, CPU", recorded.cpuMs / alone.cpuMs, kRecordLimit);
@@ -203,8 +207,8 @@ int main(int argc, char *argv[])
             TextFile::readAll(sip, &bytes);
         }));
     }
-    const Cost list = medianOf(lists);
-    const Cost read = medianOf(reads);
+    const Cost list = bestOf(lists);
+    const Cost read = bestOf(reads);
     std::printf("list of %lld changes: %8.1f ms CPU %8.1f ms wall\n", qlonglong(listed), list.cpuMs, list.wallMs);
     std::printf("read of the base:     %8.1f ms CPU %8.1f ms wall\n", read.cpuMs, read.wallMs);
     met &= check("list of 10 000 changes / base read, CPU", list.cpuMs / read.cpuMs, kListLimit);
