@@ -1,6 +1,5 @@
 #include "history/HistoryRecorder.h"
 
-#include "app/TextFile.h"
 #include "history/ChangeLog.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryRepo.h"
@@ -8,6 +7,7 @@
 #include "history/SeenFile.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
@@ -114,10 +114,14 @@ void HistoryRecorder::noteFoundFile()
         && git_oid_equal(&seenBlob, &kept))
         return;
 
-    // The history cannot tell from the file's identity: the bytes decide.
-    QByteArray found;
-    if (!TextFile::readAll(m_write.path, &found, &error))
+    // The history cannot tell from the file's identity: the bytes decide,
+    // as the disk holds them (not through the text layer's test seam).
+    QFile file(m_write.path);
+    if (!file.open(QIODevice::ReadOnly))
         return; // the write will say what is wrong with the file
+    const QByteArray found = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return;
     const git_oid foundId = LooseBlob::hashOf(found);
     if (holdsFile && git_oid_equal(&foundId, &kept)) {
         SeenFile::save(m_repo->path(), m_fileName, identity, kept);
