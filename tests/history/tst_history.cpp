@@ -10,6 +10,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRepo.h"
 #include "history/LooseBlob.h"
+#include "history/OperationText.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void listFileIsOnlyAnAid();
     void placesAreNamedAfterTheExchange();
     void packingKeepsEveryChange();
+    void operationTexts_data();
+    void operationTexts();
     void largeVersionsAreGitObjects_data();
     void largeVersionsAreGitObjects();
 
@@ -356,6 +359,31 @@ void TestHistory::packingKeepsEveryChange()
     QCOMPARE(change.after, kSip + '0');
     QVERIFY(ChangeDiff::load(*repo, entries[count - 1 - HistoryPack::kChangesPerPack].id, &change, &error));
     QCOMPARE(change.before, kSip + QByteArray::number(HistoryPack::kChangesPerPack - 1));
+}
+
+void TestHistory::operationTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    using E = DisplayText::Encoding;
+    QTest::newRow("context") << OperationText::contextChange("101", " office", "sales", E::Utf8)
+                             << QStringLiteral("Номер 101: контекст office → sales");
+    QTest::newRow("Windows-1251 context") << OperationText::contextChange("101", "office", "\xed\xee\xf7\xfc", E::Cp1251)
+                                          << QStringLiteral("Номер 101: контекст office → ночь");
+    QTest::newRow("1 number") << OperationText::massSwitch(1, "blocked", E::Utf8)
+                              << QStringLiteral("Массовая смена контекста: 1 номер → blocked");
+    QTest::newRow("412 numbers") << OperationText::massSwitch(412, "blocked", E::Utf8)
+                                 << QStringLiteral("Массовая смена контекста: 412 номеров → blocked");
+    QTest::newRow("22 numbers") << OperationText::check(22) << QStringLiteral("Проверка базы: исправлено 22 номера");
+    QTest::newRow("11 numbers") << OperationText::check(11) << QStringLiteral("Проверка базы: исправлено 11 номеров");
+    QTest::newRow("line ends only") << OperationText::check(0) << QStringLiteral("Проверка базы: концы строк");
+}
+
+void TestHistory::operationTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
 }
 
 void TestHistory::largeVersionsAreGitObjects_data()
