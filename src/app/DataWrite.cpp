@@ -76,4 +76,18 @@ Outcome commit(const Request &request, const QByteArray &content)
     return outcome;
 }
 
+Outcome commit(const Request &request, const Producer &produce)
+{
+    Outcome outcome;
+    HistoryRecorder history(historyWrite(request));
+    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason);
+    if (outcome.written) {
+        // Streamed content is never whole in memory: the history takes the
+        // new bytes from the file just written (still in the page cache).
+        history.storeWrittenFile();
+        record(history, &outcome);
+    }
+    return outcome;
+}
+
 } // namespace DataWrite

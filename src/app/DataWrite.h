@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ByteSink.h"
 #include "history/HistoryPlace.h"
 
 #include <QByteArray>
@@ -60,6 +61,9 @@ struct Outcome {
 // history of the file's exchange (a history that cannot be kept never stops
 // the write).
 Outcome commit(const Request &request, const QByteArray &content);
+// The same, the content streamed from a producer (see TextFile::writeAll):
+// each call of produce hands the whole content to the sink, in order, once.
+Outcome commit(const Request &request, const Producer &produce);
 
 // Who is told, once per run and exchange, that the history is not being kept
 // (the window shows a box, the tool a line on standard error). Called on the

@@ -155,6 +155,19 @@ void HistoryRecorder::storeContent(const QByteArray &content)
     });
 }
 
+void HistoryRecorder::storeWrittenFile()
+{
+    if (!m_repo)
+        return;
+    QFile file(m_write.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("новое содержимое файла не прочитано: %1").arg(file.errorString()));
+        return;
+    }
+    m_written = file.readAll();
+    storeContent(m_written);
+}
+
 void HistoryRecorder::startContent(qint64 size)
 {
     if (!m_repo)

@@ -53,6 +53,8 @@ public:
     // the recorder's end.
     void storeContent(const QByteArray &content);
     void startContent(qint64 size);
+    // The new bytes as the file now holds them, after a streamed write.
+    void storeWrittenFile();
     void addContent(const char *data, qsizetype size);
 
     // Commits the change; false when it could not (see problem()).
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<HistoryRepo> m_repo;
     std::unique_ptr<LooseBlob> m_blob;
     std::thread m_storing;
+    QByteArray m_written; // what storeWrittenFile read
     git_oid m_blobId{};
     bool m_blobDone = false;
     QString m_blobError;

@@ -115,7 +115,7 @@ void Tfrm_check::CheckBase()
         return;
     btn1->setEnabled(false);
     AppState &s = m_shell->state();
-    const QList<QByteArray> numbers = m_numbers->listedNumbers();
+    const PeerBase::NumberList numbers = m_numbers->listedNumbers();
     pBar1->setRange(0, int(qMax<qsizetype>(numbers.size(), 1)));
     pBar1->setValue(0);
 
@@ -140,16 +140,18 @@ void Tfrm_check::CheckBase()
     QList<QByteArray> repaired;
     for (const PeerBase::PeerCheck &row : check.rows) {
         if (row.repaired())
-            repaired.append(row.number);
+            repaired.append(check.number(row).toByteArray());
     }
-    m_rows->setRows(std::move(check.rows), loaded ? loaded->encoding : s.SipEncoding);
+    const bool needsWrite = check.needsWrite;
+    const PeerBase::LineEdits edits = check.edits;
+    m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
-    if (check.needsWrite) {
+    if (needsWrite) {
         QString reason;
         const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                                      OperationText::check(repaired.size()), repaired);
-        if (!PeerFiles::storeBase(request, loaded->base, check.edits, &reason)) {
+        if (!PeerFiles::storeBase(request, loaded->base, edits, &reason)) {
             // Nothing was stored, whatever the rows say: the file is as it was.
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
