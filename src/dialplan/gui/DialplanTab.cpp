@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/DataWrite.h"
+#include "history/OperationText.h"
+#include "history/gui/HistoryDialog.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
@@ -41,6 +43,9 @@ DialplanTab::DialplanTab(Shell *shell)
     Widgets::addSeparator(ToolBar1, "ToolButton27");
     ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
                                           QStringLiteral("Подсветка синтаксиса"), {}, true);
+    Widgets::addSeparator(ToolBar1, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(ToolBar1, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
@@ -93,6 +98,7 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
     connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
@@ -223,6 +229,13 @@ void DialplanTab::MarkModified()
     ToolButton9->setEnabled(true);
 }
 
+void DialplanTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(m_shell->state().DialplanFileName);
+}
+
 bool DialplanTab::SaveDialplan()
 {
     const AppState &s = m_shell->state();
@@ -233,7 +246,7 @@ bool DialplanTab::SaveDialplan()
         return false;
     }
     const DataWrite::Outcome outcome =
-        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+        DataWrite::commit(dataWrite(s, s.DialplanFileName, DataWrite::FileKind::Dialplan, OperationText::dialplanSave()),
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
     if (!outcome.written) {
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));

@@ -10,6 +10,7 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class DialplanEditor;
+class HistoryDialog;
 class Shell;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
@@ -59,6 +60,7 @@ public:
     QToolButton *ToolButton10;
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
+    QToolButton *HistoryButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
     DialplanEditor *ExtMemo;
@@ -78,6 +80,8 @@ private:
     void applyArrowRule();
 
     QWidget *boxParent() const;
+    void HistoryButtonClick();
 
     Shell *m_shell;
+    HistoryDialog *m_history = nullptr; // made when first opened
 };

@@ -20,6 +20,7 @@ class QPushButton;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class HistoryDialog;
 class Shell;
 class Tfrm_check;
 class Tfrm_newsip;
@@ -84,6 +85,7 @@ public:
 
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
+    void HistoryButtonClick();
     void ToolButton7Click();
 
     // Search, filter and export of the number list (PeerSearch.cpp).
@@ -119,6 +121,7 @@ public:
     QToolButton *ToolButton7;
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
+    QToolButton *HistoryButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
@@ -163,6 +166,7 @@ private:
     Tfrm_newsip *m_newPeer = nullptr;
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled

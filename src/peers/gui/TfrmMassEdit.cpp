@@ -9,6 +9,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
@@ -148,8 +149,16 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
-    const bool saved =
-        result.edits.isEmpty() || PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason);
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
+    const bool saved = result.edits.isEmpty()
+        || PeerFiles::storeBase(dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                          OperationText::massSwitch(changed.size(), context, loaded->encoding),
+                                          changed),
+                                loaded->base, result.edits, &reason);
 
     for (qsizetype from = 0; from < count; from += kLogBlock) {
         const qsizetype to = qMin(count, from + kLogBlock);

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
@@ -145,6 +146,11 @@ void Tfrm_check::CheckBase()
                                                             painted.restart();
                                                         }
                                                     });
+    QList<QByteArray> repaired;
+    for (const PeerBase::PeerCheck &row : check.rows) {
+        if (row.repaired())
+            repaired.append(check.number(row).toByteArray());
+    }
     const bool needsWrite = check.needsWrite;
     const PeerBase::LineEdits edits = check.edits;
     m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
@@ -152,7 +158,9 @@ void Tfrm_check::CheckBase()
 
     if (needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, edits, &reason)) {
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                                     OperationText::check(repaired.size()), repaired);
+        if (!PeerFiles::storeBase(request, loaded->base, edits, &reason)) {
             // Nothing was stored: the rows say so, the last one says why, and
             // so does the box every failed write gets.
             m_rows->markUnsaved();
