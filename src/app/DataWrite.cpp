@@ -25,10 +25,10 @@ Outcome commit(const Request &request, const QByteArray &content)
     return commit(request, [&content](ByteSink &sink) { sink.put(content.constData(), content.size()); });
 }
 
-Outcome commit(const Request &request, const Producer &produce)
+Outcome commit(const Request &request, const Producer &produce, const std::function<bool(QString *)> &verdict)
 {
     Outcome outcome;
-    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason);
+    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason, verdict);
     return outcome;
 }
 

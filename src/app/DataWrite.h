@@ -49,7 +49,9 @@ struct Outcome {
 Outcome commit(const Request &request, const QByteArray &content);
 // The same, the content streamed from a producer (see TextFile::writeAll):
 // each call of produce hands the whole content to the sink, in order, once.
-Outcome commit(const Request &request, const Producer &produce);
+// verdict: the caller's own word on the content once it is produced (see
+// TextFile::Verdict), asked before anything else is.
+Outcome commit(const Request &request, const Producer &produce, const std::function<bool(QString *)> &verdict = {});
 
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.

@@ -34,6 +34,9 @@ bool loadDialplan(const CliRun &run, CliFiles::Dialplan *dialplan, int *code);
 // from an included file), and said on standard error.
 bool contextArgument(const CliRun &run, const CliFiles::Base &base, const QString &context, QByteArray *out,
                      int *code);
+// The context's bytes as the dialplan holds them, when it holds them (nothing
+// said otherwise): sip.conf's encoding is not needed then.
+bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out);
 // A number named on the command line, as bytes of sip.conf.
 QByteArray numberArgument(const CliFiles::Base &base, const QString &number);
 // The numbers of the base in file order, or with --context only those whose

@@ -23,10 +23,11 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers
     QList<NotedLine> changed;
     if (fixed == ContextOutcome::Changed)
         changed.reserve(numbers.size());
+    SectionFinder finder(base);
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         ContextOutcome outcome = fixed;
         if (fixed == ContextOutcome::Changed) {
-            const NotedLine line = firstContextLine(base, numbers[p]);
+            const NotedLine line = firstContextLine(base, finder.first(numbers[p]));
             if (line.isValid())
                 changed.append(line);
             else

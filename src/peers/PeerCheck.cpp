@@ -158,13 +158,13 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
     touched.resize(sections.size(), 0);
     QHash<qsizetype, qsizetype> replacedAt; // line -> its edit
     bool anyRepaired = false;
+    SectionFinder finder(base);
 
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         const QByteArrayView number = numbers[p];
         PeerCheck row;
-        row.number = p;
         row.firstFinding = result.findings.size();
-        for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+        for (qsizetype s = finder.first(number); s >= 0; s = base.nextSectionNamed(s)) {
             const Section &section = sections[s];
             if (section.reserved)
                 continue;
@@ -215,7 +215,6 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
                     break;
             }
         }
-        row.findingCount = result.findings.size() - row.firstFinding;
         anyRepaired = anyRepaired || row.repaired();
         result.rows.append(row);
         if (progress && (p + 1) % kProgressStep == 0)
@@ -235,24 +234,25 @@ QString checkStateText(const PeerCheck &row)
     return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
 }
 
-void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteBuffer *out)
+void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteSink &out)
 {
     const PeerCheck &row = check.rows[r];
+    const qsizetype count = check.findingCount(row);
     bool first = true;
-    auto startLine = [&first, out] {
+    auto startLine = [&first, &out] {
         if (!first)
-            out->append('\n');
+            out.put("\n", 1);
         first = false;
     };
     auto numbered = [&](const CheckFinding &f, QByteArrayView text) {
         startLine();
-        out->append(QByteArrayView("  стр. "));
-        out->append(QByteArray::number(f.line + 1));
-        out->append(QByteArrayView(": "));
+        out.put(QByteArrayView("  стр. "));
+        out.put(QByteArray::number(f.line + 1));
+        out.put(QByteArrayView(": "));
         DisplayText::appendAsUtf8(text, encoding, out);
     };
     auto section = [&](bool keptOnes, bool afterTexts) {
-        for (qsizetype i = 0; i < row.findingCount; ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             const CheckFinding &f = check.finding(row, i);
             if (check.kept(f) != keptOnes)
                 continue;
@@ -264,19 +264,19 @@ void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encodi
     };
     bool anyReplaced = false;
     bool anyKept = false;
-    for (qsizetype i = 0; i < row.findingCount; ++i)
+    for (qsizetype i = 0; i < count; ++i)
         (check.kept(check.finding(row, i)) ? anyKept : anyReplaced) = true;
     if (anyReplaced) {
         startLine();
-        out->append(QByteArrayView("Было:"));
+        out.put(QByteArrayView("Было:"));
         section(false, false);
         startLine();
-        out->append(QByteArrayView("Стало:"));
+        out.put(QByteArrayView("Стало:"));
         section(false, true);
     }
     if (anyKept) {
         startLine();
-        out->append(QByteArrayView("Пустой secret оставлен как есть:"));
+        out.put(QByteArrayView("Пустой secret оставлен как есть:"));
         section(true, false);
     }
 }
@@ -284,7 +284,9 @@ void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encodi
 QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding)
 {
     ByteBuffer out;
-    appendCheckDetails(check, row, encoding, &out);
+    ByteBufferSink sink(&out);
+    appendCheckDetails(check, row, encoding, sink);
+    sink.finish();
     return QString::fromUtf8(out.constData(), out.size());
 }
 

@@ -28,6 +28,8 @@ struct ContextChange {
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context);
 // The line ChangePeerContext replaces (not valid when there is none).
 NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number);
+// The same from the first section of the number's name (or -1).
+NotedLine firstContextLine(const ParsedBase &base, qsizetype firstSection);
 // What the mass switch writes after the number: " обработан", " не существует
 // в базе", or nothing for an empty file.
 QString contextResultText(ContextOutcome outcome);
