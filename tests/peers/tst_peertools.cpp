@@ -232,7 +232,9 @@ void TestPeerTools::massSwitchFailures()
     TestFiles::write(QStringLiteral("list.txt"), "100\n");
     dialog->lbed1->setText(QStringLiteral("list.txt"));
     makeUnwritable(Fixture::sipConf());
-    delete frm.peersTab->lBox1->takeItem(3);
+    // The list as a filter shows it: no reload shows the fourth number again.
+    const PeerBase::NumberList all = frm.peersTab->listedNumbers();
+    frm.peersTab->showNumbers({all[0], all[1], all[2]});
     dialog->btn1Click();
     const QStringList log = dialog->mem->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 обработан"),

@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/AppState.h"
 #include "peers/NumberTools.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -16,7 +17,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -67,9 +67,9 @@ bool PeersTab::FindNumber(const QString &text)
         return false;
     }
     selectRow(int(row));
-    lBox1->scrollToItem(lBox1->item(int(row)));
+    lBox1->scrollToRow(int(row));
     if (CheckBox1->isChecked())
-        ShowPeer(lBox1->item(int(row))->text().toLatin1());
+        ShowPeer(lBox1->number(int(row)));
     return true;
 }
 
