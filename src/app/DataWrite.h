@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/ByteSink.h"
+#include "history/HistoryPlace.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // The one way a data file (the number base, the dialplan) is written, by the
@@ -35,6 +37,10 @@ struct Request {
     QString operation;
     // The numbers the write touched, in the order the operation met them.
     QList<QByteArray> numbers;
+    // The exchange whose history records the write: its FTP host and port
+    // for a working copy in FTP mode; null for a local file, whose folder
+    // names it.
+    HistoryPlace::Place history;
 
     static Origin defaultOrigin();
 };
@@ -43,15 +49,28 @@ struct Outcome {
     bool written = false;
     // Why nothing was written: the text layer's short reason ("нет доступа", ...).
     QString reason;
+    // The file was written but its history could not be kept, and this is
+    // the first time in the run for its exchange: why. (Also handed to the
+    // history listener.)
+    QString historyProblem;
+    // The recorded change, 40 hexadecimal digits; empty when none was made.
+    QByteArray changeId;
 };
 
-// Writes content as the file's new bytes.
+// Writes content as the file's new bytes, and records the write in the
+// history of the file's exchange (a history that cannot be kept never stops
+// the write).
 Outcome commit(const Request &request, const QByteArray &content);
 // The same, the content streamed from a producer (see TextFile::writeAll):
 // each call of produce hands the whole content to the sink, in order, once.
 // verdict: the caller's own word on the content once it is produced (see
 // TextFile::Verdict), asked before anything else is.
 Outcome commit(const Request &request, const Producer &produce, const std::function<bool(QString *)> &verdict = {});
+
+// Who is told, once per run and exchange, that the history is not being kept
+// (the window shows a box, the tool a line on standard error). Called on the
+// thread that wrote.
+void setHistoryListener(std::function<void(const QString &problem)> listener);
 
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.

@@ -5,6 +5,7 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/NumberTools.h"
 #include "peers/PeerCheck.h"
@@ -78,98 +79,51 @@ int check(const CliRun &run)
             out.put("\n", 1);
         }
     }
+    QList<QByteArray> repairedNumbers;
+    for (const PeerBase::PeerCheck &row : result.rows) {
+        if (row.repaired())
+            repairedNumbers.append(result.number(row).toByteArray());
+    }
     QString error;
-    if (result.needsWrite && !CliFiles::commit(base, result.edits, false, &error, CliFiles::Write::Always))
+    if (result.needsWrite
+        && !CliFiles::commit(base, result.edits,
+                             CliFiles::change(OperationText::check(repairedNumbers.size()), repairedNumbers), false,
+                             &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
     return code;
 }
 
 namespace {
 
-// The mass switch's log: its opening, a line per list line, its closing.
+// The mass switch's log: its opening, a line per number (blank list lines
+// have none), its closing or why the file stayed as it was.
 void printSwitchLog(const QString &listPath, const QString &contextText, const PeerBase::NumberList &numbers,
-                    DisplayText::Encoding listEncoding,
-                    const std::function<PeerBase::ContextOutcome(qsizetype)> &outcome)
+                    DisplayText::Encoding listEncoding, const QList<PeerBase::ContextOutcome> &outcomes, bool saved,
+                    const QString &failure)
 {
     CliOutput::StandardOutput log;
     for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {
         appendText(line, log);
         log.put("\n", 1);
     }
-    // The outcome texts, made once.
-    QByteArray outcomeText[4];
-    for (const auto each : {PeerBase::ContextOutcome::Changed, PeerBase::ContextOutcome::NotFound,
-                            PeerBase::ContextOutcome::EmptyFile, PeerBase::ContextOutcome::Refused})
-        outcomeText[int(each)] = PeerBase::contextResultText(each).toUtf8();
-    const QByteArray prefix =
-        PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome::EmptyFile).toUtf8();
+    // The texts after the number, made once for each outcome.
+    constexpr int kOutcomes = int(PeerBase::ContextOutcome::Skipped) + 1;
+    QByteArray outcomeText[kOutcomes];
+    for (int o = 0; o < kOutcomes; ++o) {
+        const QString line = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome(o), saved);
+        outcomeText[o] = line.sliced(line.indexOf(QLatin1Char(':')) + 2).toUtf8();
+    }
+    const QByteArray prefix = QByteArrayLiteral("Номер: ");
     for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (outcomes[i] == PeerBase::ContextOutcome::Skipped)
+            continue;
         log.put(prefix);
-        DisplayText::appendAsUtf8(numbers[i], listEncoding, log);
-        log.put(outcomeText[int(outcome(i))]);
+        DisplayText::appendAsUtf8(numbers[i].trimmed(), listEncoding, log);
+        log.put(outcomeText[int(outcomes[i])]);
         log.put("\n", 1);
     }
-    appendText(PeerBase::MassSwitchLog::closing(), log);
+    appendText(saved ? PeerBase::MassSwitchLog::closing() : failure, log);
     log.put("\n", 1);
-}
-
-// What is said after the switch: blank list lines, numbers not changed.
-int switchSummary(const PeerBase::NumberList &numbers, const std::function<PeerBase::ContextOutcome(qsizetype)> &outcome)
-{
-    qsizetype missing = 0;
-    qsizetype blank = 0;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        missing += outcome(i) != PeerBase::ContextOutcome::Changed;
-        blank += numbers[i].isEmpty();
-    }
-    if (blank > 0)
-        CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
-    if (missing > 0)
-        return fail(QStringLiteral("не обработано номеров: %1 из %2").arg(missing).arg(numbers.size()));
-    return CliOutput::Success;
-}
-
-// The switch in one pass over the file as it is read and written in pieces,
-// when nothing else needs the whole file: the log is printed once the pass
-// knows every outcome, before the new file takes the old one's place.
-int streamSwitch(const CliRun &run, const PeerBase::NumberList &numbers, DisplayText::Encoding listEncoding,
-                 const QByteArray &context)
-{
-    const QString &path = run.sources.sip;
-    const QString listPath = run.args.arguments.value(0);
-    const QString contextText = run.args.arguments.value(1);
-    PeerBase::StreamedPeerEdit edit = PeerBase::StreamedPeerEdit::contextSwitch(path, numbers, context);
-    const auto outcome = [&edit](qsizetype i) { return edit.outcome(i); };
-    bool produced = false;
-    bool printed = false;
-    auto verdict = [&](QString *reason) {
-        if (edit.failed()) {
-            *reason = edit.error();
-            return false;
-        }
-        printSwitchLog(listPath, contextText, numbers, listEncoding, outcome);
-        printed = true;
-        return edit.changed(); // no line to change: nothing is written
-    };
-    const DataWrite::Outcome written = DataWrite::commit(
-        DataWrite::Request(path),
-        [&](ByteSink &sink) {
-            produced = true;
-            edit.produce(sink);
-        },
-        verdict);
-    if (!produced) {
-        // The write failed before the file was read: the outcomes all the same.
-        CountingSink counter;
-        edit.produce(counter);
-    }
-    if (edit.failed())
-        return fail(TextFile::cannotRead(path, edit.error()));
-    if (!printed)
-        printSwitchLog(listPath, contextText, numbers, listEncoding, outcome);
-    if (!written.written && edit.changed())
-        return fail(PeerBase::MassSwitchLog::writeFailed(path, TextFile::cannotWrite(path, written.reason)));
-    return switchSummary(numbers, outcome);
 }
 
 } // namespace
@@ -181,31 +135,48 @@ int switchContext(const CliRun &run)
     const QString contextText = run.args.arguments.value(1);
     ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readAll(listPath, &listFile, &reason))
+    qsizetype textStart = 0;
+    if (!TextFile::readAll(listPath, &listFile, &reason) || !TextFile::textStart(listFile.view(), &textStart, &reason))
         return fail(TextFile::cannotRead(listPath, reason));
-    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    const QByteArrayView listText = listFile.view().sliced(textStart);
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listText);
     // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listText);
     listFile = ByteBuffer();
 
     QByteArray context;
-    if (!run.dryRun && run.sources.sipMissing.isEmpty()) {
-        if (!TextFile::canRead(run.sources.sip, &reason))
-            return fail(TextFile::cannotRead(run.sources.sip, reason));
-        if (dialplanContext(run, contextText, &context))
-            return streamSwitch(run, numbers, listEncoding, context);
-    }
     CliFiles::Base base;
     if (!loadBase(run, &base, &code) || !contextArgument(run, base, contextText, &context, &code))
         return code;
     const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.parsed, numbers, context);
-    const auto outcome = [&result](qsizetype i) { return result.outcomes[i]; };
-    if (!run.dryRun)
-        printSwitchLog(listPath, contextText, numbers, listEncoding, outcome);
+
+    // Written before the numbers are logged, so that their lines say whether
+    // the change was stored.
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
     QString error;
-    if (!CliFiles::commit(base, result.edits, run.dryRun, &error))
-        return fail(PeerBase::MassSwitchLog::writeFailed(base.path, error));
-    return switchSummary(numbers, outcome);
+    const bool saved = CliFiles::commit(
+        base, result.edits, CliFiles::change(OperationText::massSwitch(changed.size(), context, base.encoding), changed),
+        run.dryRun, &error);
+    const QString failure = saved ? QString() : PeerBase::MassSwitchLog::writeFailed(base.path, error);
+    if (!run.dryRun)
+        printSwitchLog(listPath, contextText, numbers, listEncoding, result.outcomes, saved, failure);
+    if (!saved)
+        return fail(failure);
+    qsizetype missing = 0;
+    qsizetype blank = 0;
+    for (const PeerBase::ContextOutcome outcome : result.outcomes) {
+        blank += outcome == PeerBase::ContextOutcome::Skipped;
+        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
+    }
+    if (blank > 0)
+        CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
+    if (missing > 0)
+        return fail(QStringLiteral("не обработано номеров: %1 из %2").arg(missing).arg(numbers.size()));
+    return code;
 }
 
 int exportList(const CliRun &run)

@@ -23,6 +23,8 @@ int ami(const CliRun &run);
 int check(const CliRun &run);
 int switchContext(const CliRun &run);
 int exportList(const CliRun &run);
+int history(const CliRun &run);
+int undo(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.
@@ -34,9 +36,6 @@ bool loadDialplan(const CliRun &run, CliFiles::Dialplan *dialplan, int *code);
 // from an included file), and said on standard error.
 bool contextArgument(const CliRun &run, const CliFiles::Base &base, const QString &context, QByteArray *out,
                      int *code);
-// The context's bytes as the dialplan holds them, when it holds them (nothing
-// said otherwise): sip.conf's encoding is not needed then.
-bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out);
 // A number named on the command line, as bytes of sip.conf.
 QByteArray numberArgument(const CliFiles::Base &base, const QString &number);
 // The numbers of the base in file order, or with --context only those whose

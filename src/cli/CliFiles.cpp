@@ -25,7 +25,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
     } else {
         QList<QByteArray> lines;
         QString reason;
-        if (!TextFile::readLines(settingsName, &lines, &reason)) {
+        if (!TextFile::readTextLines(settingsName, &lines, &reason)) {
             *error = TextFile::cannotRead(settingsName, reason);
             return false;
         }
@@ -34,6 +34,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
             // The configured names are files on the exchange; a working copy
             // here may be stale.
             missing = QStringLiteral("%1 задаёт режим FTP: файлы находятся на станции").arg(settingsName);
+            sources->ftpHistory = HistoryPlace::ftpPlace(settings.ftpHost, settings.ftpPort);
         } else {
             if (!args.has(QStringLiteral("sip")))
                 sources->sip = settings.localSipPath;
@@ -79,7 +80,16 @@ void preview(const Base &base, const PeerBase::LineEdits &edits)
     CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
 }
 
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error, Write when)
+DataWrite::Request change(const QString &operation, const QList<QByteArray> &numbers)
+{
+    DataWrite::Request request;
+    request.operation = operation;
+    request.numbers = numbers;
+    return request;
+}
+
+bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
+            QString *error, Write when)
 {
     if (edits.isEmpty() && when == Write::IfEdited)
         return true;
@@ -88,7 +98,9 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QSt
         return true;
     }
     QString reason;
-    if (!PeerBase::writeBase(base.path, base.parsed, edits, &reason)) {
+    change.path = base.path;
+    change.kind = DataWrite::FileKind::Sip;
+    if (!PeerBase::writeBase(change, base.parsed, edits, &reason)) {
         *error = TextFile::cannotWrite(base.path, reason);
         return false;
     }

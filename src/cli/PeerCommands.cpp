@@ -4,6 +4,7 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 #include "peers/PeerStream.h"
@@ -129,9 +130,11 @@ bool isAscii(const QString &text)
 // Writes the number's change in one pass over the file, read and written in
 // pieces. The write is refused (nothing changes) when the number is not there
 // or the file cannot be read to its end.
-int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString &number)
+int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString &number, DataWrite::Request change)
 {
     const QString &path = run.sources.sip;
+    change.path = path;
+    change.kind = DataWrite::FileKind::Sip;
     auto verdict = [&edit](QString *reason) {
         if (edit.failed())
             *reason = edit.error();
@@ -139,7 +142,7 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
     };
     bool produced = false;
     const DataWrite::Outcome outcome = DataWrite::commit(
-        DataWrite::Request(path),
+        change,
         [&edit, &produced](ByteSink &sink) {
             produced = true;
             edit.produce(sink);
@@ -161,21 +164,6 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
 }
 
 } // namespace
-
-bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out)
-{
-    if (!run.sources.dialplanMissing.isEmpty())
-        return false;
-    CliFiles::Dialplan dialplan;
-    QString error;
-    if (!CliFiles::readDialplan(run.sources.dialplan, &dialplan, &error))
-        return false;
-    const qsizetype index = DialplanFile::indexOfShown(dialplan.contents, context);
-    if (index < 0)
-        return false;
-    *out = dialplan.contents.contexts[index];
-    return true;
-}
 
 int show(const CliRun &run)
 {
@@ -220,15 +208,7 @@ int setContext(const CliRun &run)
     int code = CliOutput::Success;
     const QString number = run.args.arguments.value(0);
     const QString contextText = run.args.arguments.value(1);
-    QString reason;
     QByteArray context;
-    if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty()) {
-        if (!TextFile::canRead(run.sources.sip, &reason))
-            return fail(TextFile::cannotRead(run.sources.sip, reason));
-        if (dialplanContext(run, contextText, &context))
-            return streamEdit(run, PeerBase::StreamedPeerEdit::contextChange(run.sources.sip, number.toLatin1(), context),
-                              number);
-    }
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
@@ -242,12 +222,18 @@ int setContext(const CliRun &run)
         break;
     case PeerBase::ContextOutcome::NotFound:
     case PeerBase::ContextOutcome::EmptyFile:
+    case PeerBase::ContextOutcome::Skipped:
         return numberMissing(number);
+    case PeerBase::ContextOutcome::NoContextLine:
     case PeerBase::ContextOutcome::Refused:
         return fail(QStringLiteral("Номер ") + number + PeerBase::contextResultText(change.outcome));
     }
+    const QByteArray numberBytes = numberArgument(base, number);
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base.parsed, numberBytes).contexts;
+    const QString operation = OperationText::contextChange(numberBytes, contexts.value(contexts.size() - 1), context,
+                                                           base.encoding);
     QString error;
-    if (!CliFiles::commit(base, change.edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, change.edits, CliFiles::change(operation, {numberBytes}), run.dryRun, &error))
         return fail(error);
     return code;
 }
@@ -260,7 +246,11 @@ int deleteNumber(const CliRun &run)
         QString reason;
         if (!TextFile::canRead(run.sources.sip, &reason))
             return fail(TextFile::cannotRead(run.sources.sip, reason));
-        return streamEdit(run, PeerBase::StreamedPeerEdit::deletion(run.sources.sip, number.toLatin1()), number);
+        // An ASCII number reads the same in either encoding of the file.
+        const QByteArray numberBytes = number.toLatin1();
+        return streamEdit(run, PeerBase::StreamedPeerEdit::deletion(run.sources.sip, numberBytes), number,
+                          CliFiles::change(OperationText::deleted(numberBytes, DisplayText::Encoding::Utf8),
+                                           {numberBytes}));
     }
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
@@ -268,8 +258,10 @@ int deleteNumber(const CliRun &run)
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base.parsed, numberArgument(base, number));
     if (edits.isEmpty())
         return numberMissing(number);
+    const QByteArray numberBytes = numberArgument(base, number);
     QString error;
-    if (!CliFiles::commit(base, edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, edits, CliFiles::change(OperationText::deleted(numberBytes, base.encoding), {numberBytes}),
+                          run.dryRun, &error))
         return fail(error);
     return code;
 }

@@ -296,9 +296,11 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
     return result;
 }
 
-QString checkStateText(const PeerCheck &row)
+QString checkStateText(const PeerCheck &row, bool saved)
 {
-    return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
+    if (!row.repaired())
+        return QStringLiteral("В норме");
+    return saved ? QStringLiteral("Исправлен") : QStringLiteral("Не сохранено");
 }
 
 void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteSink &out)
@@ -355,6 +357,15 @@ QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encodin
     appendCheckDetails(check, row, encoding, sink);
     sink.finish();
     return QString::fromUtf8(out.constData(), out.size());
+}
+
+QString checkSummaryText(qsizetype checked, qsizetype repaired, bool saved)
+{
+    return QStringLiteral("Проверено номеров: %1, %2: %3, в норме: %4")
+        .arg(checked)
+        .arg(saved ? QStringLiteral("исправлено") : QStringLiteral("не сохранено"))
+        .arg(repaired)
+        .arg(checked - repaired);
 }
 
 QString checkWriteFailedText(const QString &fileName, const QString &reason)

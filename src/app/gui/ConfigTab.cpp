@@ -4,8 +4,10 @@
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/ProtocolChoice.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -28,6 +30,7 @@ ConfigTab::ConfigTab(Shell *shell)
     auto *ftpPort = new LabeledEdit("LabeledEdit4", QStringLiteral("Порт"), GroupBox2);
     auto *ftpDialplan = new LabeledEdit("LabeledEdit8", QStringLiteral("Имя файла контекстов"), GroupBox2);
     auto *ftpSip = new LabeledEdit("LabeledEdit7", QStringLiteral("Имя файла базы SIP"), GroupBox2);
+    Protocol = new ProtocolChoice(GroupBox2);
     RadioButton1 = named(new QRadioButton(QStringLiteral("Использовать FTP соединение "), GroupBox2), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Указать локальное месторасположения файлов"), GroupBox2),
                          "RadioButton2");
@@ -51,19 +54,20 @@ ConfigTab::ConfigTab(Shell *shell)
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
     grid->addWidget(RadioButton1, 0, 0, 1, 2);
-    grid->addWidget(ftpHost, 1, 0);
-    grid->addWidget(ftpPort, 1, 1);
+    grid->addWidget(Protocol, 1, 0, 1, 2);
+    grid->addWidget(ftpHost, 2, 0);
+    grid->addWidget(ftpPort, 2, 1);
     // The two file names side by side, each as wide as the other.
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
     names->addWidget(ftpDialplan, 1);
     names->addWidget(ftpSip, 1);
-    grid->addLayout(names, 2, 0, 1, 2);
-    grid->addWidget(RadioButton2, 3, 0, 1, 2);
-    grid->addWidget(localSip, 4, 0, 1, 2);
-    grid->addWidget(localDialplan, 5, 0, 1, 2);
-    grid->addWidget(CheckBox2, 6, 0, 1, 2);
-    grid->addWidget(Button2, 7, 1, Qt::AlignRight);
+    grid->addLayout(names, 3, 0, 1, 2);
+    grid->addWidget(RadioButton2, 4, 0, 1, 2);
+    grid->addWidget(localSip, 5, 0, 1, 2);
+    grid->addWidget(localDialplan, 6, 0, 1, 2);
+    grid->addWidget(CheckBox2, 7, 0, 1, 2);
+    grid->addWidget(Button2, 8, 1, Qt::AlignRight);
     GroupBox2->resize(520, 400);
 
     RadioButton2->setChecked(true);
@@ -78,6 +82,15 @@ ConfigTab::ConfigTab(Shell *shell)
     connect(LabeledEdit4, &QLineEdit::textChanged, this, [this] { LabeledEdit4Change(); });
     connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
+    connect(Protocol, &ProtocolChoice::protocolChanged, this, &ConfigTab::ProtocolChange);
+}
+
+// The port follows the protocol unless the user has set one of their own.
+void ConfigTab::ProtocolChange(TransferProtocol previous, TransferProtocol current)
+{
+    const QString port = LabeledEdit4->text().trimmed();
+    if (port.isEmpty() || port == QString::number(TransferProtocols::defaultPort(previous)))
+        LabeledEdit4->setText(QString::number(TransferProtocols::defaultPort(current)));
 }
 
 // The switch takes effect at once: the windows read the mode from the state.
@@ -139,6 +152,7 @@ void ConfigTab::SetSourceModeControls()
     const bool ftp = sourceMode() == SourceMode::Ftp;
     for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
         field->setEnabled(ftp);
+    Protocol->setEnabled(ftp);
     for (QLineEdit *field : {LabeledEdit1, LabeledEdit2})
         field->setEnabled(!ftp);
     for (QLineEdit *field : allFields())
@@ -155,6 +169,7 @@ ProgramSettings ConfigTab::settingsFromControls() const
     s.ftpPort = LabeledEdit4->text();
     s.ftpSipName = LabeledEdit7->text();
     s.ftpDialplanName = LabeledEdit8->text();
+    s.protocol = Protocol->protocol();
     s.backup = CheckBox2->isChecked();
     return s;
 }
@@ -172,8 +187,10 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         LabeledEdit8->setText(s.ftpDialplanName);
         LabeledEdit3->setText(s.ftpHost);
         LabeledEdit4->setText(s.ftpPort);
-        state.SipFileName = LabeledEdit7->text();
-        state.DialplanFileName = LabeledEdit8->text();
+        Protocol->setProtocol(s.protocol);
+        // The session's working copies, never files of those names in the working directory.
+        state.SipFileName = WorkingCopies::workingCopyPath(s.ftpSipName);
+        state.DialplanFileName = WorkingCopies::workingCopyPath(s.ftpDialplanName);
         state.FtpHost = LabeledEdit3->text();
         state.FtpPort = LabeledEdit4->text();
     } else {
@@ -191,6 +208,7 @@ void ConfigTab::showNoSettings()
     RadioButton2->setChecked(true);
     for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
         field->setEnabled(false);
+    Protocol->setEnabled(false);
 }
 
 void ConfigTab::LoadSettings()
@@ -205,7 +223,7 @@ void ConfigTab::LoadSettings()
         m_shell->LoadDataFiles();
         return;
     }
-    if (!TextFile::readLines(fileName, &lines, &error)) {
+    if (!TextFile::readTextLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotRead(fileName, error));
@@ -233,7 +251,13 @@ bool ConfigTab::SaveSettings()
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotWrite(fileName, error));
         return false;
     }
-    m_shell->state().Settings = settings;
+    AppState &state = m_shell->state();
+    state.Settings = settings;
+    // The next connection goes where the settings now say, by their protocol.
+    if (settings.mode == SourceMode::Ftp) {
+        state.FtpHost = settings.ftpHost;
+        state.FtpPort = settings.ftpPort;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class ProtocolChoice;
 class Shell;
 
 // The "Конфигурация" tab: where the data files are and whether backups are
@@ -36,6 +37,7 @@ public:
     void LabeledEdit4Change();
     void LabeledEdit7Change();
     void LabeledEdit8Change();
+    void ProtocolChange(TransferProtocol previous, TransferProtocol current);
     // With no settings file: local mode, the FTP fields disabled.
     void showNoSettings();
 
@@ -47,6 +49,7 @@ public:
     QGroupBox *GroupBox2;
     QLineEdit *LabeledEdit3;
     QLineEdit *LabeledEdit4;
+    ProtocolChoice *Protocol;
     QLineEdit *LabeledEdit8;
     QLineEdit *LabeledEdit7;
     QRadioButton *RadioButton1;

@@ -2,6 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/DataWrite.h"
+#include "history/OperationText.h"
+#include "history/gui/HistoryDialog.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
@@ -36,11 +38,14 @@ DialplanTab::DialplanTab(Shell *shell)
     ToolButton10 = Widgets::addToolButton(ToolBar1, "ToolButton10", Icons::icon(Icons::EditMode),
                                           QStringLiteral("Режим редактирования"), {}, true);
     Widgets::addSeparator(ToolBar1, "ToolButton11");
-    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext), {},
-                                          QStringLiteral("Панель перехода к контексту"));
+    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext),
+                                          QStringLiteral("Панель перехода к контексту"), {});
     Widgets::addSeparator(ToolBar1, "ToolButton27");
-    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
-                                          QStringLiteral("Подсветка синтаксиса"), true);
+    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
+                                          QStringLiteral("Подсветка синтаксиса"), {}, true);
+    Widgets::addSeparator(ToolBar1, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(ToolBar1, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
@@ -93,6 +98,7 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
     connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
@@ -223,6 +229,13 @@ void DialplanTab::MarkModified()
     ToolButton9->setEnabled(true);
 }
 
+void DialplanTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(m_shell->state().DialplanFileName);
+}
+
 bool DialplanTab::SaveDialplan()
 {
     const AppState &s = m_shell->state();
@@ -233,16 +246,22 @@ bool DialplanTab::SaveDialplan()
         return false;
     }
     const DataWrite::Outcome outcome =
-        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+        DataWrite::commit(dataWrite(s, s.DialplanFileName, DataWrite::FileKind::Dialplan, OperationText::dialplanSave()),
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
     if (!outcome.written) {
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
-    if (s.Settings.mode == SourceMode::Ftp) {
-        m_shell->ftp().storeWritten(s.DialplanFileName);
-        m_shell->ftp().FtpDownload(s.DialplanFileName);
+    if (!m_shell->ftp().storeWritten(s.DialplanFileName)) {
+        // Written here but not on the server (said in a box): the text stays
+        // marked as changed, and the working copy is not replaced by the
+        // server's.
+        m_shell->setStatusText(2, QStringLiteral("Изменен"));
+        ToolButton9->setEnabled(true);
+        return false;
     }
+    if (s.Settings.mode == SourceMode::Ftp)
+        m_shell->ftp().FtpDownload(s.DialplanFileName);
     ToolButton9->setEnabled(false);
     ExtMemo->setModified(false);
     ExtMemo->markSaved();

@@ -10,6 +10,7 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class DialplanEditor;
+class HistoryDialog;
 class Shell;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
@@ -39,8 +40,9 @@ public:
 
     void ToggleEditMode();
     void MarkModified();
-    // Writes the editor's lines to the file (CR LF after each); false when
-    // nothing was written.
+    // Writes the editor's lines to the file (CR LF after each) and, in FTP
+    // mode, to the server; false when it reached neither, or the file but not
+    // the server (the text then stays marked as changed).
     bool SaveDialplan();
     // Looks for "[name]" in the text; name is the context as the file holds it.
     bool FindContext(const QByteArray &name);
@@ -58,6 +60,7 @@ public:
     QToolButton *ToolButton10;
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
+    QToolButton *HistoryButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
     DialplanEditor *ExtMemo;
@@ -77,6 +80,8 @@ private:
     void applyArrowRule();
 
     QWidget *boxParent() const;
+    void HistoryButtonClick();
 
     Shell *m_shell;
+    HistoryDialog *m_history = nullptr; // made when first opened
 };

@@ -8,6 +8,8 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
+#include "ftp/ServerIdentity.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,8 +45,11 @@ Tftpfrm::Tftpfrm(Shell *shell)
     Informer = named(new QLabel(this), "Informer");
     Informer->setAccessibleName(QStringLiteral("Состояние входа"));
     Informer->setMinimumWidth(300);
+    Server = named(new QLabel(this), "Server");
+    Server->setWordWrap(true);
 
     auto *fields = new QVBoxLayout;
+    fields->addWidget(Server);
     fields->addWidget(user);
     fields->addWidget(password);
     auto *top = new QHBoxLayout;
@@ -74,21 +79,23 @@ Tftpfrm::Tftpfrm(Shell *shell)
     connect(btn2, &QPushButton::clicked, this, [this] { close(); });
     connect(Tim, &QTimer::timeout, this, [this] { TimTimer(); });
 
-    FtpClient *client = m_session->client();
-    connect(client, &FtpClient::logLine, this, [this](FtpClient::LogKind kind, const QByteArray &line) {
+    connect(m_session, &FtpSession::logLine, this, [this](FileTransfer::LogKind kind, const QByteArray &line) {
         switch (kind) {
-        case FtpClient::LogKind::Received:
+        case FileTransfer::LogKind::Received:
             idLogReceived(line);
             break;
-        case FtpClient::LogKind::Sent:
+        case FileTransfer::LogKind::Sent:
             idLogSent(line);
             break;
-        case FtpClient::LogKind::Note:
+        case FileTransfer::LogKind::Note:
             idLogNote(line);
             break;
         }
     });
     m_session->onStatus = [this](const QString &text) { setInformer(text); };
+    // A server seen for the first time: the user compares the fingerprint and decides.
+    m_session->setTrustQuestion(
+        [this](const ServerIdentity &identity) { return MessageBox::confirm(boxParent(), ServerTrust::question(identity), true); });
 }
 
 Tftpfrm::~Tftpfrm() = default;
@@ -107,6 +114,19 @@ void Tftpfrm::showEvent(QShowEvent *event)
 void Tftpfrm::FormShow()
 {
     Informer->clear();
+    const AppState &s = m_shell->state();
+    const TransferProtocol protocol = s.Settings.protocol;
+    const QString name = protocol == TransferProtocol::Ftps ? QStringLiteral("FTP с шифрованием (TLS)")
+        : protocol == TransferProtocol::Sftp                ? QStringLiteral("SFTP (SSH)")
+                                                            : QStringLiteral("FTP");
+    setWindowTitle(protocol == TransferProtocol::Ftps ? QStringLiteral("Вход на FTP сервер (TLS)")
+            : protocol == TransferProtocol::Sftp      ? QStringLiteral("Вход на сервер SFTP (SSH)")
+                                                      : QStringLiteral("Вход на FTP сервер"));
+    QString text = QStringLiteral("Сервер %1, порт %2, протокол %3").arg(s.FtpHost.trimmed(), s.FtpPort.trimmed(), name);
+    if (protocol == TransferProtocol::Sftp)
+        text += QStringLiteral(".\nБез пароля вход выполняется по ключу SSH (агент или папка ~/.ssh).");
+    Server->setText(text);
+    Server->setAccessibleName(text);
 }
 
 void Tftpfrm::setInformer(const QString &text)
@@ -126,23 +146,30 @@ bool Tftpfrm::closeQuery()
     return true;
 }
 
-void Tftpfrm::FtpLogin(const QString &user, const QString &password)
+bool Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
-    if (user.isEmpty() || password.isEmpty()) {
-        MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
-        return;
-    }
+    m_loginError.clear();
+    // The reason of the last failure stays until this attempt.
+    if (!Informer->text().isEmpty())
+        setInformer(QString());
     AppState &s = m_shell->state();
+    // An SSH server may take a key instead of the password.
+    const bool keyLogin = s.Settings.protocol == TransferProtocol::Sftp;
+    if (user.isEmpty() || (password.isEmpty() && !keyLogin)) {
+        MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
+        return false;
+    }
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
-    const ProgramSettings &settings = s.Settings;
-    const bool ftpMode = settings.mode == SourceMode::Ftp;
-    s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
-    s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
+    QString error;
+    // A protocol the settings file names but the program does not know: no guess.
+    if (!s.Settings.unknownProtocol.isEmpty() && !m_session->connectClient(&error)) {
+        MessageBox::error(boxParent(), error);
+        return false;
+    }
 
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;
-    QString error;
     // A login is always a fresh connection.
     if (m_session->client()->isConnected())
         FtpToggleConnection(&error);
@@ -153,7 +180,22 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
             error = m_session->client()->errorString();
     }
     ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
+    // A refused encryption or a changed server key is worth more than a status line.
+    const bool boxed = !ok && m_session->client()->securityFailure();
+    if (boxed)
+        MessageBox::error(boxParent(), error);
+    if (ok && !settleUnsentCopies()) {
+        // Stays logged out, on the copies it worked on.
+        Tim->stop();
+        m_session->client()->disconnectFromHost();
+        s.FtpConnected = false;
+        s.FtpLoggedIn = false;
+        setInformer(QString());
+        return false;
+    }
     if (!ok) {
+        // Said in a box by a reconnect unless said in one already.
+        m_loginError = boxed ? QString() : error;
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
         // A login that failed half-way is no lost connection: no watch, no recovery.
@@ -164,30 +206,44 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         m_session->client()->disconnectFromHost();
         s.FtpConnected = false;
         BusyScope::pause(10);
-        setInformer(QString());
-        return;
+        // The reason stays on the status line until the next attempt.
+        setInformer(QStringLiteral("Ошибка! ") + error);
+        return false;
     }
     setInformer(QStringLiteral("Подключились..."));
     BusyScope::pause(300);
     setInformer(QStringLiteral("Запуск программы..."));
     BusyScope::pause(200);
+    // The names change only now: a login that failed or was called off
+    // leaves the files worked on as they were.
+    const ProgramSettings &settings = s.Settings;
+    const bool ftpMode = settings.mode == SourceMode::Ftp;
+    s.SipFileName = ftpMode ? WorkingCopies::workingCopyPath(settings.ftpSipName) : settings.localSipPath;
+    s.DialplanFileName =
+        ftpMode ? WorkingCopies::workingCopyPath(settings.ftpDialplanName) : settings.localDialplanPath;
     s.FtpLoggedIn = true;
     s.FtpConnected = true;
     m_shell->setLoginButtonVisible(false);
 
     m_shell->LoadDataFiles();
     close();
+    return true;
 }
 
 void Tftpfrm::loginAgain()
 {
-    FtpLogin(user_ed->text(), pwd_ed->text());
+    if (FtpLogin(user_ed->text(), pwd_ed->text()))
+        return;
+    // A refused login (530) has its own box already.
+    if (!m_loginError.isEmpty() && m_pending530.isEmpty())
+        MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + m_loginError);
+    emit connectionLost();
 }
 
 bool Tftpfrm::FtpToggleConnection(QString *error)
 {
     AppState &s = m_shell->state();
-    FtpClient *client = m_session->client();
+    FileTransfer *client = m_session->client();
     if (client->isConnected()) {
         client->disconnectFromHost();
         s.FtpConnected = false;

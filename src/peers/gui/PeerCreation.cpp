@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -55,7 +56,10 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         MessageBox::warning(m_newPeer, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
-    if (!PeerFiles::writeBase(m_newPeer, s.SipFileName, base, append.edits))
+    if (!PeerFiles::writeBase(m_newPeer,
+                              dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                        OperationText::added(peer.number, encoding), {peer.number}),
+                              base, append.edits))
         return false;
     m_shell->ftp().storeWritten(s.SipFileName);
 

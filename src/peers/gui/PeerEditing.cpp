@@ -7,6 +7,8 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -45,7 +47,12 @@ void PeersTab::Button1Click()
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
-    if (!change.edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits))
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base, number).contexts;
+    const QString operation =
+        OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
+    if (!change.edits.isEmpty()
+        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip, operation, {number}),
+                                 base, change.edits))
         return;
     ShowPeer(number);
     // Stored back whether or not the context changed.
@@ -137,7 +144,10 @@ bool PeersTab::applyEditedText()
                               + QStringLiteral(" не существует в базе: изменения не применены."));
         return false;
     case PeerBase::SectionOutcome::Changed:
-        if (!PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits))
+        if (!PeerFiles::writeBase(boxParent(),
+                                  dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                            OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
+                                  base, change.edits))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:

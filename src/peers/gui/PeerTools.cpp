@@ -1,11 +1,12 @@
-// The whole-base tools of the number tab: the check, the mass switch, and
-// searching, filtering and exporting the number list.
+// The whole-base tools of the number tab: the check, the mass switch,
+// searching, filtering and exporting the number list, and the history.
 #include "peers/gui/PeersTab.h"
 
 #include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
 #include "app/AppState.h"
+#include "history/gui/HistoryDialog.h"
 #include "peers/NumberTools.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -24,6 +25,13 @@ void PeersTab::ToolButton6Click()
 {
     m_check->btn1->setEnabled(true);
     m_check->exec();
+}
+
+void PeersTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(state().SipFileName);
 }
 
 void PeersTab::ToolButton7Click()
@@ -68,8 +76,9 @@ bool PeersTab::FindNumber(const QString &text)
     }
     selectRow(int(row));
     lBox1->scrollToRow(int(row));
-    if (CheckBox1->isChecked())
-        ShowPeer(lBox1->number(int(row)));
+    // Shown as a click shows it, so that "Применить" and the deletion act on
+    // what the panel shows; unapplied text is asked about first.
+    ShowPeer(lBox1->number(int(row)));
     return true;
 }
 

@@ -57,6 +57,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
     connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
     connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
@@ -90,14 +91,19 @@ void PeersTab::buildNumberPanel()
     ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
                                          QStringLiteral("Массовая обработка номеров"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
-    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
-                                          QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter),
+                                          QStringLiteral("Фильтр номеров по контексту"), {});
     ToolButton18->setCheckable(true);
     ToolButton18->setEnabled(false);
     Widgets::addSeparator(TlBar, "ToolButton24");
-    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
-                                          QStringLiteral("Экспорт списка номеров"));
+    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export),
+                                          QStringLiteral("Экспорт списка номеров"), {});
     ToolButton25->setEnabled(false);
+    Widgets::addSeparator(TlBar, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(TlBar, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
+    // Wide enough for every button of the bar: none hides behind its overflow arrow.
+    pnl1->setFixedWidth(qMax(pnl1->width(), TlBar->sizeHint().width() + 4));
 
     filter_pnl = named(new QFrame(pnl1), "filter_pnl");
     filterlabel = named(new QLabel(QStringLiteral("Укажите контекст для фильтра"), filter_pnl), "filterlabel");
@@ -226,6 +232,8 @@ void PeersTab::setFtpLayout(bool ftp)
 
 void PeersTab::applyLayout(int W, int H)
 {
+    // The figures below are for a number panel 284 wide; a wider tool bar takes its width from the right.
+    W -= pnl1->width() - 284;
     MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
     Bevel1->resize(qMax(0, W - 407), Bevel1->height());

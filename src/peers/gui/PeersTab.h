@@ -21,6 +21,7 @@ class QPushButton;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class HistoryDialog;
 class Shell;
 class Tfrm_check;
 class Tfrm_newsip;
@@ -85,6 +86,7 @@ public:
 
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
+    void HistoryButtonClick();
     void ToolButton7Click();
 
     // Search, filter and export of the number list (PeerSearch.cpp).
@@ -92,8 +94,8 @@ public:
     // Enter (character 13) in the search line searches.
     void find_edKeyPress(QChar key);
     void find_btnClick();
-    // Selects the first listed number that holds the text; with the extended
-    // switch on, shows it too. False when none does (no selection then).
+    // Selects and shows the first listed number that holds the text. False
+    // when none does (no selection then).
     bool FindNumber(const QString &text);
     void ToolButton18Click();
     void filterboxChange();
@@ -120,6 +122,7 @@ public:
     QToolButton *ToolButton7;
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
+    QToolButton *HistoryButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
@@ -164,6 +167,7 @@ private:
     Tfrm_newsip *m_newPeer = nullptr;
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled
