@@ -76,11 +76,11 @@ Outcome commit(const Request &request, const QByteArray &content)
     return outcome;
 }
 
-Outcome commit(const Request &request, const Producer &produce)
+Outcome commit(const Request &request, const Producer &produce, const std::function<bool(QString *)> &verdict)
 {
     Outcome outcome;
     HistoryRecorder history(historyWrite(request));
-    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason);
+    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason, verdict);
     if (outcome.written) {
         // Streamed content is never whole in memory: the history takes the
         // new bytes from the file just written (still in the page cache).

@@ -63,7 +63,9 @@ struct Outcome {
 Outcome commit(const Request &request, const QByteArray &content);
 // The same, the content streamed from a producer (see TextFile::writeAll):
 // each call of produce hands the whole content to the sink, in order, once.
-Outcome commit(const Request &request, const Producer &produce);
+// verdict: the caller's own word on the content once it is produced (see
+// TextFile::Verdict), asked before anything else is.
+Outcome commit(const Request &request, const Producer &produce, const std::function<bool(QString *)> &verdict = {});
 
 // Who is told, once per run and exchange, that the history is not being kept
 // (the window shows a box, the tool a line on standard error). Called on the

@@ -25,8 +25,15 @@ bool isExistingFile(const QString &path);
 
 // Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
-// The same into a buffer made for a large file (whole huge pages).
-bool readAll(const QString &path, ByteBuffer *data, QString *error = nullptr);
+// The same into a buffer made for a large file (whole huge pages). read, when
+// given, is called after each piece with the bytes read so far (they stay
+// where they are unless the file grew while it was read), for work done on
+// each piece while it is fresh in the processor's cache.
+using Progress = std::function<void(const char *data, qsizetype size)>;
+bool readAll(const QString &path, ByteBuffer *data, QString *error = nullptr, const Progress &read = {});
+
+// Whether the file can be opened for reading (a folder cannot), with the reason.
+bool canRead(const QString &path, QString *error = nullptr);
 
 // Reads the file from start to end in pieces of a fixed size, handing each to
 // piece, for work that needs no more than a piece at a time: nothing holds the

@@ -53,12 +53,11 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
 bool readBase(const QString &path, Base *base, QString *error)
 {
     QString reason;
-    if (!PeerBase::readBase(path, &base->parsed, &reason)) {
+    if (!PeerBase::ParsedBase::read(path, &base->parsed, &base->encoding, &reason)) {
         *error = TextFile::cannotRead(path, reason);
         return false;
     }
     base->path = path;
-    base->encoding = DisplayText::detect(base->parsed.data());
     return true;
 }
 

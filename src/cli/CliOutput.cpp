@@ -13,7 +13,18 @@ void write(QByteArrayView bytes)
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
 }
 
-void appendNumber(qint64 value, ByteBuffer *out)
+StandardOutput::StandardOutput()
+{
+    thread_local ByteBuffer buffer(256 * 1024);
+    setBuffer(buffer.data(), buffer.data() + buffer.capacity());
+}
+
+void StandardOutput::drain(const char *data, qsizetype size)
+{
+    write(QByteArrayView(data, size));
+}
+
+void appendNumber(qint64 value, ByteSink &out)
 {
     char digits[24];
     char *end = digits + sizeof digits;
@@ -26,7 +37,7 @@ void appendNumber(qint64 value, ByteBuffer *out)
     } while (rest);
     if (negative)
         *--p = '-';
-    out->append(p, end - p);
+    out.put(p, end - p);
 }
 
 void print(const QString &text)

@@ -38,14 +38,6 @@ qint64 nowNs()
     return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-std::shared_ptr<LoadedBase> load(ByteBuffer data)
-{
-    auto loaded = std::make_shared<LoadedBase>();
-    loaded->encoding = DisplayText::detect(data.view());
-    loaded->base = ParsedBase(std::move(data));
-    return loaded;
-}
-
 } // namespace
 
 LoadedBasePtr BaseCache::read(const QString &path, QString *error)
@@ -64,10 +56,10 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     ++m_diskReads;
     const qint64 start = nowNs();
     const Identity before = identityOf(path);
-    ByteBuffer data;
-    if (!TextFile::readAll(path, &data, error))
+    auto fresh = std::make_shared<LoadedBase>();
+    if (!ParsedBase::read(path, &fresh->base, &fresh->encoding, error))
         return {};
-    LoadedBasePtr loaded = load(std::move(data));
+    LoadedBasePtr loaded = std::move(fresh);
     if (TextFile::hasReadHook())
         return loaded;
     const Identity after = identityOf(path);

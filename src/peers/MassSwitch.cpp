@@ -23,13 +23,14 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers
     QList<NotedLine> changed;
     if (fixed == ContextOutcome::Changed)
         changed.reserve(numbers.size());
+    SectionFinder finder(base);
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         ContextOutcome outcome = fixed;
         const QByteArrayView number = QByteArrayView(numbers[p]).trimmed();
         if (number.isEmpty()) {
             outcome = ContextOutcome::Skipped;
         } else if (fixed == ContextOutcome::Changed) {
-            const NotedLine line = firstContextLine(base, number);
+            const NotedLine line = firstContextLine(base, finder.first(number));
             if (line.isValid())
                 changed.append(line);
             else

@@ -31,35 +31,6 @@ void LineWalker::loadBlock(qsizetype from)
     m_ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
 }
 
-bool LineWalker::next(Line *line)
-{
-    if (m_at >= m_until)
-        return false;
-    // The first line end at or after m_at.
-    qsizetype end = m_size;
-    for (;;) {
-        // The line may have begun in a block before this one.
-        const qsizetype offset = qMax<qsizetype>(0, m_at - m_blockAt);
-        const quint64 pending = offset < 64 ? m_ends & ~below(int(offset)) : 0;
-        if (pending) {
-            end = m_blockAt + lowestBit(pending);
-            break;
-        }
-        if (m_blockAt + 64 >= m_size)
-            break; // the last line, without a line end
-        loadBlock(qMax(m_blockAt + 64, m_at));
-    }
-    line->index = m_index++;
-    line->at = m_at;
-    qsizetype textEnd = end;
-    if (end < m_size && m_data[end] == '\n' && end > m_at && m_data[end - 1] == '\r')
-        --textEnd;
-    line->text = QByteArrayView(m_data + m_at, textEnd - m_at);
-    line->next = end < m_size ? end + 1 : m_size;
-    m_at = line->next;
-    return true;
-}
-
 Line LineCursor::at(qsizetype i)
 {
     if (!m_valid || i < m_line.index || i > m_line.index + 64) {

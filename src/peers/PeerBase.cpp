@@ -10,11 +10,8 @@ namespace PeerBase {
 
 bool readBase(const QString &path, ParsedBase *base, QString *error)
 {
-    ByteBuffer data;
-    if (!TextFile::readAll(path, &data, error))
-        return false;
-    *base = ParsedBase(std::move(data));
-    return true;
+    DisplayText::Encoding encoding;
+    return ParsedBase::read(path, base, &encoding, error);
 }
 
 namespace {

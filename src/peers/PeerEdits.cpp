@@ -10,9 +10,14 @@ namespace PeerBase {
 
 NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number)
 {
+    return firstContextLine(base, base.firstSectionNamed(number));
+}
+
+NotedLine firstContextLine(const ParsedBase &base, qsizetype firstSection)
+{
     // Any header of that name counts here, reserved or not. The parse noted
     // each section's first context line before its first blank line.
-    for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+    for (qsizetype s = firstSection; s >= 0; s = base.nextSectionNamed(s)) {
         const NotedLine &line = base.sections()[s].firstNoted;
         if (line.isValid())
             return line;

@@ -30,6 +30,8 @@ struct ContextChange {
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context);
 // The line ChangePeerContext replaces (not valid when there is none).
 NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number);
+// The same from the first section of the number's name (or -1).
+NotedLine firstContextLine(const ParsedBase &base, qsizetype firstSection);
 // Why a number has no such line: NotFound or NoContextLine.
 ContextOutcome missingContextOutcome(const ParsedBase &base, QByteArrayView number);
 // What the mass switch writes after the number: " обработан", " не существует

@@ -5,6 +5,7 @@
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
@@ -14,7 +15,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,11 +60,11 @@ void TestMainWindow::startsOnInfoTabWithFirstNumberShown()
 
     QCOMPARE(frm.PGcontrol->currentIndex(), 0);
     QCOMPARE(m_messages->count(), 0);
-    auto *lBox1 = frm.findChild<QListWidget *>(QStringLiteral("lBox1"));
+    auto *lBox1 = frm.findChild<NumberListView *>(QStringLiteral("lBox1"));
     QVERIFY(lBox1);
     QCOMPARE(lBox1->count(), 4);
     QCOMPARE(lBox1->currentRow(), 0);
-    QCOMPARE(lBox1->currentItem()->text(), QStringLiteral("100"));
+    QCOMPARE(lBox1->currentText(), QStringLiteral("100"));
     QCOMPARE(frm.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Контекст: [office]"));
     QCOMPARE(frm.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("office"));
     QCOMPARE(frm.state().PeerText, (QList<QByteArray>{"[100]", "secret=a", "context=office"}));
@@ -113,7 +113,7 @@ void TestMainWindow::statusBarFollowsTheTab()
 
     // Clicking another number refreshes the status bar for the current tab.
     frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
-    frm.findChild<QListWidget *>(QStringLiteral("lBox1"))->setCurrentRow(2);
+    frm.findChild<NumberListView *>(QStringLiteral("lBox1"))->setCurrentRow(2);
     QCOMPARE(frm.statusText(1), QStringLiteral("Номеров в базе: 4"));
 }
 

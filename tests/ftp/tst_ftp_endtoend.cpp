@@ -101,7 +101,7 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
     // Stored, then the whole load fetched it again.
     QCOMPARE(TestFiles::read(kSipCopy), onServer);
     QCOMPARE(tab->lBox1->count(), 5);
-    QCOMPARE(tab->lBox1->currentItem()->text(), QStringLiteral("200"));
+    QCOMPARE(tab->lBox1->currentText(), QStringLiteral("200"));
     const QStringList sent = commands(desk.log());
     QVERIFY(sent.indexOf(QStringLiteral("STOR sip.conf")) >= 0);
     QVERIFY(sent.indexOf(QStringLiteral("STOR sip.conf")) < sent.indexOf(QStringLiteral("RETR sip.conf")));

@@ -7,6 +7,7 @@
 #include "ftp/FtpSession.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 

@@ -202,17 +202,17 @@ void TestPeerTools::checkRowsSortByEachColumn()
     QFETCH(QByteArray, numbers);
     PeerBase::BaseCheck check;
     check.numbers = PeerBase::NumberList{"10", "9", "100", "x"};
-    const auto row = [&check](qsizetype number, int errors, int empties) {
+    // One row per number, in the list's order.
+    const auto row = [&check](int errors, int empties) {
         PeerBase::PeerCheck r;
-        r.number = number;
         r.errorCount = errors;
         r.emptyCount = empties;
         check.rows.append(r);
     };
-    row(0, 12, 0);
-    row(1, 2, 1);
-    row(2, 12, 3);
-    row(3, 0, 0);
+    row(12, 0);
+    row(2, 1);
+    row(12, 3);
+    row(0, 0);
     CheckRowsModel model;
     model.setCheck(std::move(check), DisplayText::Encoding::Utf8);
     model.addFailure(QStringLiteral("failure"));
@@ -291,7 +291,9 @@ void TestPeerTools::massSwitchFailures()
     TestFiles::write(QStringLiteral("list.txt"), "100\n");
     dialog->lbed1->setText(QStringLiteral("list.txt"));
     makeUnwritable(Fixture::sipConf());
-    delete frm.peersTab->lBox1->takeItem(3);
+    // The list as a filter shows it: no reload shows the fourth number again.
+    const PeerBase::NumberList all = frm.peersTab->listedNumbers();
+    frm.peersTab->showNumbers({all[0], all[1], all[2]});
     dialog->btn1Click();
     const QStringList log = dialog->mem->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 не сохранен"),

@@ -7,12 +7,12 @@
 #include "ftp/gui/FtpTransfers.h"
 #include "history/OperationText.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/Tfrm_newsip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -72,7 +72,7 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         // The list follows the file, so the new number is its last entry.
         const int last = lBox1->count() - 1;
         selectRow(last);
-        ShowPeer(lBox1->item(last)->text().toLatin1());
+        ShowPeer(lBox1->number(last));
     }
     return true;
 }

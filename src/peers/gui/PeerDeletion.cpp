@@ -7,22 +7,22 @@
 #include "ftp/gui/FtpTransfers.h"
 #include "history/OperationText.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 
 #include <QCheckBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 void PeersTab::ToolButton3Click()
 {
-    const QListWidgetItem *item = lBox1->currentItem();
-    if (!item) {
+    const int row = lBox1->currentRow();
+    if (row < 0) {
         MessageBox::error(boxParent(), QStringLiteral("Выберите номер для удаления!"));
         return;
     }
-    const QByteArray number = item->text().toLatin1();
-    if (!MessageBox::confirm(boxParent(), QStringLiteral("Вы действительно хотите удалить номер: ") + item->text()))
+    const QByteArray number = lBox1->number(row);
+    if (!MessageBox::confirm(boxParent(), QStringLiteral("Вы действительно хотите удалить номер: ") + lBox1->text(row)))
         return;
     DeletePeer(number);
 }

@@ -10,11 +10,11 @@
 #include "history/OperationText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -31,14 +31,14 @@ void PeersTab::ComboBox1Select()
 
 void PeersTab::Button1Click()
 {
-    const QListWidgetItem *item = lBox1->currentItem();
+    const int row = lBox1->currentRow();
     const int index = ComboBox1->currentIndex();
-    if (!item || index < 0 || index >= state().ContextList.size())
+    if (row < 0 || index < 0 || index >= state().ContextList.size())
         return;
     if (!settleUnappliedEdit())
         return;
     AppState &s = state();
-    const QByteArray number = item->text().toLatin1();
+    const QByteArray number = lBox1->number(row);
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
@@ -63,7 +63,7 @@ void PeersTab::Button1Click()
 void PeersTab::CheckBox1Click()
 {
     if (CheckBox1->isChecked()) {
-        if (!lBox1->currentItem()) {
+        if (lBox1->currentRow() < 0) {
             CheckBox1->setChecked(false);
             MessageBox::error(boxParent(), QStringLiteral("Вы не выбрали ни одного номера для редактирования!"));
             return;
@@ -115,7 +115,7 @@ void PeersTab::Memo1Change()
 
 void PeersTab::Button3Click()
 {
-    if (!lBox1->currentItem())
+    if (lBox1->currentRow() < 0)
         return;
     applyEditedText();
 }
@@ -191,10 +191,7 @@ bool PeersTab::settleUnappliedEdit(bool canCancel)
 void PeersTab::reselectEditedNumber()
 {
     int row = m_editorRow;
-    const QListWidgetItem *item = lBox1->item(row);
-    if (!item || item->text().toLatin1() != m_editorNumber) {
-        const QList<QListWidgetItem *> found = lBox1->findItems(QString::fromLatin1(m_editorNumber), Qt::MatchExactly);
-        row = found.isEmpty() ? -1 : lBox1->row(found.first());
-    }
+    if (row < 0 || row >= lBox1->count() || lBox1->number(row) != m_editorNumber)
+        row = lBox1->rowOf(m_editorNumber);
     selectRow(row);
 }

@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "history/gui/HistoryDialog.h"
 #include "peers/NumberTools.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -17,7 +18,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -75,10 +75,10 @@ bool PeersTab::FindNumber(const QString &text)
         return false;
     }
     selectRow(int(row));
-    lBox1->scrollToItem(lBox1->item(int(row)));
+    lBox1->scrollToRow(int(row));
     // Shown as a click shows it, so that "Применить" and the deletion act on
     // what the panel shows; unapplied text is asked about first.
-    ShowPeer(lBox1->item(int(row))->text().toLatin1());
+    ShowPeer(lBox1->number(int(row)));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "peers/PeerBase.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 
 #include <QCheckBox>
@@ -114,14 +115,12 @@ void PeersTab::buildNumberPanel()
     filterLayout->addWidget(filterbox);
     filter_pnl->hide();
 
-    lBox1 = named(new QListWidget(pnl1), "lBox1");
-    lBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    lBox1->setUniformItemSizes(true);
+    lBox1 = named(new NumberListView(pnl1), "lBox1");
     lBox1->setAccessibleName(QStringLiteral("Номера SIP"));
     // A move to another row (mouse or keys) shows that number; a click on the
     // row already selected shows it again, read afresh from the file.
-    connect(lBox1, &QListWidget::currentRowChanged, this, [this](int) { lBox1Click(); });
-    connect(lBox1, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+    connect(lBox1, &NumberListView::currentRowChanged, this, [this](int) { lBox1Click(); });
+    connect(lBox1, &NumberListView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() == m_rowBeforePress)
             lBox1Click();
     });
@@ -336,17 +335,17 @@ void PeersTab::showNoContextLine()
 
 void PeersTab::lBox1Click()
 {
-    QListWidgetItem *item = lBox1->currentItem();
-    if (!item)
+    const int row = lBox1->currentRow();
+    if (row < 0)
         return;
     // ShowPeer leaves "Применить" disabled until the user picks a context.
-    ShowPeer(item->text().toLatin1());
+    ShowPeer(lBox1->number(row));
 }
 
 void PeersTab::showSelectedPeer()
 {
-    if (const QListWidgetItem *item = lBox1->currentItem())
-        ShowPeer(item->text().toLatin1());
+    if (lBox1->currentRow() >= 0)
+        ShowPeer(lBox1->number(lBox1->currentRow()));
 }
 
 bool PeersTab::eventFilter(QObject *watched, QEvent *event)
@@ -364,19 +363,11 @@ void PeersTab::selectRow(int row)
 
 PeerBase::NumberList PeersTab::listedNumbers() const
 {
-    PeerBase::NumberList::Builder out;
-    for (int i = 0; i < lBox1->count(); ++i)
-        out.append(lBox1->item(i)->text().toLatin1());
-    return out.take();
+    return lBox1->numbers();
 }
 
 void PeersTab::showNumbers(const PeerBase::NumberList &numbers)
 {
-    QStringList items;
-    items.reserve(numbers.size());
-    for (const QByteArrayView number : numbers)
-        items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
     const QSignalBlocker blocker(lBox1);
-    lBox1->clear();
-    lBox1->addItems(items);
+    lBox1->setNumbers(numbers);
 }

@@ -15,6 +15,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class NumberListView;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -125,7 +126,7 @@ public:
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
-    QListWidget *lBox1;
+    NumberListView *lBox1;
     QFrame *find_pnl;
     QLineEdit *find_ed;
     QToolButton *find_btn;
