@@ -1,19 +1,26 @@
 #pragma once
 
+#include "validation/ConfigCheck.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // The one way a data file (the number base, the dialplan) is written, by the
 // window and by the command-line tool alike. Every such write passes through
 // commit(), so whatever has to happen around a write of the exchange's files
-// happens for all of them in one place; the text layer below does the write
-// itself (atomic, keeping the file's owner, mode and links).
+// happens for all of them in one place:
+//   1. the new content is checked as Asterisk would read it; errors the old
+//      content did not have refuse the write (the file stays as it was);
+//   2. the text layer writes it (atomic, keeping the file's owner, mode and
+//      links);
+//   3. the outcome says what happened, with the new errors or the warnings.
 namespace DataWrite {
 
-enum class FileKind { Sip, Pjsip, Dialplan };
+using FileKind = ConfigCheck::Kind;
 enum class Origin { Window, Tool };
 
 struct Request {
@@ -39,12 +46,55 @@ struct Request {
 
 struct Outcome {
     bool written = false;
-    // Why nothing was written: the text layer's short reason ("нет доступа", ...).
+    // Why nothing was written: the text layer's short reason ("нет доступа",
+    // ...), or refusal() when the check refused the content.
     QString reason;
+    // The errors the new content would bring (the write was refused).
+    QList<ConfigCheck::Finding> newErrors;
+    // The warnings of the new content, and those of them the old content did
+    // not have.
+    QList<ConfigCheck::Finding> warnings;
+    QList<ConfigCheck::Finding> newWarnings;
+
+    bool refused() const { return !newErrors.isEmpty(); }
 };
 
-// Writes content as the file's new bytes.
-Outcome commit(const Request &request, const QByteArray &content);
+// Writes content as the file's new bytes, after checking it. previous: the
+// file's content as the caller read it, when it has it (the check then does
+// not read the file again).
+Outcome commit(const Request &request, const QByteArray &content, const QByteArray *previous = nullptr);
+
+// The parts of commit() for a write that produces its content in pieces:
+// feed every piece to a ConfigCheck::Checker made with checkOptions() while
+// writing the new file, take verdict() on its report before the new file
+// replaces the old one (refused(): drop the new file, the old one stays),
+// and written() once it did.
+Outcome verdict(const Request &request, const ConfigCheck::Report &report, const QByteArray *previous = nullptr);
+void written(const Request &request, const ConfigCheck::Report &report);
+
+// "Изменение не записано: файл стал бы недопустим для Asterisk".
+QString refusal();
+// The errors of a refused write, one "строка N: text" a line (the first
+// limit of them, then how many more).
+QString refusalDetails(const Outcome &outcome, int limit = 20);
+// For the status bar: "Новых предупреждений проверки: N", or
+// "Предупреждений проверки: N", or empty when there are none.
+QString warningSummary(const Outcome &outcome);
+
+// How the check of a write reads what the file refers to: by default the
+// files #include names are read from the file's folder and the numbers'
+// contexts are not looked up. The window sets its own (FTP mode: the included
+// files are on the exchange; the dialplan's contexts).
+using CheckOptions = std::function<ConfigCheck::Options(const Request &request)>;
+void setCheckOptions(CheckOptions options);
+ConfigCheck::Options checkOptions(const Request &request);
+
+// The report of a data file as it is on disk (read and checked unless the
+// report of its last check still stands); false when it cannot be read.
+bool checkFile(const Request &request, ConfigCheck::Report *report, QString *error = nullptr);
+// The contexts of the dialplan at path, for the numbers' contexts; unset
+// when it cannot be read.
+std::optional<ConfigCheck::Contexts> dialplanContexts(const QString &path);
 
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.

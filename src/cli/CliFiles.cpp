@@ -89,7 +89,13 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QSt
         return true;
     }
     QString reason;
-    if (!PeerBase::writeBase(base.path, base.parsed, edits, &reason)) {
+    DataWrite::Outcome outcome;
+    const bool written = PeerBase::writeBase(base.path, base.parsed, edits, &reason, &outcome);
+    // What the check found that the file did not have: the errors that
+    // refused the write, or the warnings it was written with.
+    for (const ConfigCheck::Finding &f : outcome.refused() ? outcome.newErrors : outcome.newWarnings)
+        CliOutput::message(ConfigCheck::formatLine(f, base.path));
+    if (!written) {
         *error = TextFile::cannotWrite(base.path, reason);
         return false;
     }

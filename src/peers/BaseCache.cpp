@@ -81,7 +81,7 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
 }
 
 bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
-                      QString *error)
+                      QString *error, DataWrite::Outcome *said)
 {
     const QString &path = request.path;
     // What is written is kept as the file's content, its index carried over
@@ -90,7 +90,9 @@ bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base,
     auto loaded = std::make_shared<LoadedBase>();
     loaded->base = base.afterEdits(edits);
     const QByteArray &bytes = loaded->base.data();
-    const DataWrite::Outcome outcome = DataWrite::commit(request, bytes);
+    const DataWrite::Outcome outcome = DataWrite::commit(request, bytes, &base.data());
+    if (said)
+        *said = outcome;
     if (!outcome.written) {
         if (error)
             *error = outcome.reason;

@@ -45,11 +45,14 @@ bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> 
     return scanNumbers(path, &scanner, error);
 }
 
-bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error)
+bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error,
+               DataWrite::Outcome *said)
 {
-    const DataWrite::Outcome outcome = DataWrite::commit(request, base.render(edits));
+    const DataWrite::Outcome outcome = DataWrite::commit(request, base.render(edits), &base.data());
     if (!outcome.written && error)
         *error = outcome.reason;
+    if (said)
+        *said = outcome;
     return outcome.written;
 }
 

@@ -27,6 +27,7 @@ class TestCliCheckConfig : public QObject
 private Q_SLOTS:
     void findings_data();
     void findings();
+    void writeRefusedByTheCheck();
 };
 
 void TestCliCheckConfig::findings_data()
@@ -71,6 +72,26 @@ void TestCliCheckConfig::findings()
     QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList expected = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, expected);
+}
+
+void TestCliCheckConfig::writeRefusedByTheCheck()
+{
+    // 101 copies 100: deleting 100 would leave 101 a template that is not
+    // there, and Asterisk would refuse the file.
+    WorkDir dir;
+    const QByteArray sip = "[100]\ntype=friend\n[101](100)\nhost=dynamic\n";
+    TestFiles::write(dir.file(QStringLiteral("Vestaro.conf")), Fixture::localSettings());
+    TestFiles::write(dir.file(QStringLiteral("sip.conf")), sip);
+    TestFiles::write(dir.file(QStringLiteral("extensions.conf")), kDialplan);
+    const CliRunner::Result result = CliRunner::run(args({"delete", "100"}), CliRunner::in(dir.path()));
+    QCOMPARE(result.code, 1);
+    QCOMPARE(TestFiles::read(dir.file(QStringLiteral("sip.conf"))), sip);
+    const QStringList err = QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(err.size(), 2);
+    QCOMPARE(err[0], QStringLiteral("vestaro-cli: sip.conf:1:ошибка:шаблона [100] нет выше раздела [101]: Asterisk не "
+                                    "примет файл"));
+    QVERIFY2(err[1].endsWith(QStringLiteral("Изменение не записано: файл стал бы недопустим для Asterisk")),
+             qPrintable(err[1]));
 }
 
 QTEST_MAIN(TestCliCheckConfig)

@@ -1,6 +1,7 @@
 #include "dialplan/gui/DialplanTab.h"
 
 #include "app/DataWrite.h"
+#include "app/gui/WriteCheck.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
@@ -208,6 +209,8 @@ bool DialplanTab::SaveDialplan()
     const DataWrite::Outcome outcome =
         DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
+    if (WriteCheck::sayRefused(m_frm, outcome))
+        return false;
     if (!outcome.written) {
         MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
@@ -220,7 +223,8 @@ bool DialplanTab::SaveDialplan()
     ExtMemo->setModified(false);
     ExtMemo->markSaved();
     m_frm->UpdateStatusBar();
-    m_frm->setStatusText(2, QStringLiteral("Сохранен"));
+    const QString warnings = DataWrite::warningSummary(outcome);
+    m_frm->setStatusText(2, warnings.isEmpty() ? QStringLiteral("Сохранен") : QStringLiteral("Сохранен. ") + warnings);
     return true;
 }
 

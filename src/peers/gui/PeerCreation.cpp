@@ -54,12 +54,14 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         MessageBox::warning(m_frm->frm_newsip, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
-    if (!PeerFiles::writeBase(m_frm->frm_newsip, s.SipFileName, base, append.edits))
+    DataWrite::Outcome outcome;
+    if (!PeerFiles::writeBase(m_frm->frm_newsip, s.SipFileName, base, append.edits, &outcome))
         return false;
     if (ftpMode())
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
 
     m_frm->LoadDataFiles();
+    showCheck(outcome);
     if (lBox1->count() > 0) {
         for (QWidget *w : std::initializer_list<QWidget *>{ToolButton3, ToolButton4, ToolButton6, ToolButton7,
                                                           ComboBox1, Button1, CheckBox1})

@@ -38,7 +38,8 @@ void PeersTab::DeletePeer(const QByteArray &number)
     const PeerBase::ParsedBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
-    if (!edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, edits))
+    DataWrite::Outcome outcome;
+    if (!edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, edits, &outcome))
         return;
     if (ftpMode())
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
@@ -49,6 +50,7 @@ void PeersTab::DeletePeer(const QByteArray &number)
         Memo1->document()->setModified(false);
     }
     m_frm->LoadDataFiles();
+    showCheck(outcome);
     if (s.NumberCount == 0) {
         // The reload has disabled the number's controls and unticked the switch.
         const QSignalBlocker blocker(Memo1->document());

@@ -50,9 +50,11 @@ void PeersTab::Button1Click()
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
-    if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
+    DataWrite::Outcome outcome;
+    if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits, &outcome))
         return;
     ShowPeer(number);
+    showCheck(outcome);
     // Stored back whether or not the context changed.
     if (ftpMode())
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
@@ -133,6 +135,7 @@ bool PeersTab::applyEditedText()
 
     const PeerBase::SectionChange change =
         PeerBase::ReplacePeerSection(base, m_editorNumber, TextFile::splitLines(typed));
+    DataWrite::Outcome outcome;
     switch (change.outcome) {
     case PeerBase::SectionOutcome::SectionLinesRefused:
         MessageBox::error(m_frm, QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
@@ -143,7 +146,7 @@ bool PeersTab::applyEditedText()
                               + QStringLiteral(" не существует в базе: изменения не применены."));
         return false;
     case PeerBase::SectionOutcome::Changed:
-        if (!PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits))
+        if (!PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:
@@ -156,6 +159,7 @@ bool PeersTab::applyEditedText()
         Memo1->document()->setModified(false);
     }
     m_frm->setStatusText(2, kSaved);
+    showCheck(outcome);
     Button3->setEnabled(false);
     return true;
 }

@@ -213,6 +213,11 @@ void PeersTab::buildPropertiesPanel()
     Button3->setGeometry(16, 502, 100, 28);
 }
 
+void PeersTab::showCheck(const DataWrite::Outcome &outcome)
+{
+    m_frm->setStatusText(3, DataWrite::warningSummary(outcome));
+}
+
 void PeersTab::setFtpLayout(bool ftp)
 {
     ftpLogPanel->setVisible(ftp);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DataWrite.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -101,6 +103,8 @@ public:
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.
     void setFtpLayout(bool ftp);
     void applyLayout(int W, int H);
+    // After a write of the base: the check's warnings in the status bar.
+    void showCheck(const DataWrite::Outcome &outcome);
 
     QWidget *pnl1;
     QToolBar *TlBar;

@@ -153,7 +153,9 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     }
     log({PeerBase::MassSwitchLog::closing()});
 
-    if (!result.edits.isEmpty() && !PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason)) {
+    DataWrite::Outcome outcome;
+    if (!result.edits.isEmpty()
+        && !PeerFiles::storeBase(this, s.SipFileName, loaded->base, result.edits, &reason, &outcome)) {
         // Nothing was stored, whatever the lines above say: the file is as it was.
         log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
         return false;
@@ -164,5 +166,6 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     btn2->setEnabled(true);
     PBar->hide();
     m_frm->LoadDataFiles();
+    m_frm->peersTab->showCheck(outcome);
     return true;
 }

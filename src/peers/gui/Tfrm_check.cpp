@@ -140,9 +140,10 @@ void Tfrm_check::CheckBase()
     m_rows->setRows(std::move(check.rows), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
+    DataWrite::Outcome outcome;
     if (check.needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, check.edits, &reason)) {
+        if (!PeerFiles::storeBase(this, s.SipFileName, loaded->base, check.edits, &reason, &outcome)) {
             // Nothing was stored, whatever the rows say: the file is as it was.
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
@@ -156,4 +157,5 @@ void Tfrm_check::CheckBase()
         m_frm->ftpfrm->FtpUpload(s.SipFileName);
     if (const QListWidgetItem *item = tab->lBox1->currentItem())
         tab->ShowPeer(item->text().toLatin1());
+    tab->showCheck(outcome);
 }
