@@ -11,6 +11,14 @@
 
 #include <cstdio>
 
+// Without a display Qt's platform start aborts the program with its own English
+// message. Where no display and no platform are named, say what is needed instead.
+static bool hasGraphicalSession()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 int main(int argc, char *argv[])
 {
     const CommandLine command = CommandLine::parse(CommandLine::fromArgv(argc, argv));
@@ -26,6 +34,12 @@ int main(int argc, char *argv[])
         return 2;
     case CommandLine::Run:
         break;
+    }
+    if (!hasGraphicalSession()) {
+        std::fputs("vestaro: нужен графический сеанс (DISPLAY и WAYLAND_DISPLAY не заданы); "
+                   "без него работает vestaro-cli, см. vestaro-cli --help\n",
+                   stderr);
+        return 1;
     }
 
     QApplication app(argc, argv);

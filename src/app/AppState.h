@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DisplayText.h"
+#include "app/ProgramSettings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,6 +11,10 @@
 // State shared by the tabs and dialogs of one run: which files are worked on,
 // what the last load found, and the FTP session flags.
 struct AppState {
+    // The program's settings as the configuration tab last loaded, saved or
+    // switched them; the windows read the source mode and the rest from here.
+    ProgramSettings Settings;
+
     // Names under which sip.conf and extensions.conf are read and written: the
     // local paths, the FTP working copies, or the copies saved after a lost
     // FTP connection.

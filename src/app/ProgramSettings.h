@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ftp/TransferProtocol.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,6 +18,10 @@ struct ProgramSettings {
     QString ftpPort;            // LabeledEdit4
     QString ftpSipName;         // LabeledEdit7
     QString ftpDialplanName;    // LabeledEdit8
+    TransferProtocol protocol = TransferProtocol::Ftp; // RadioProtocolFtp, ...Ftps, ...Sftp
+    // A "protocol=" value the program does not know. The login refuses it
+    // rather than guess: plain FTP would send the password in the clear.
+    QByteArray unknownProtocol;
     bool backup = false;        // CheckBox2
 };
 
@@ -30,7 +36,8 @@ inline constexpr char kFileName[] = "Vestaro.conf";
 QByteArray value(const QList<QByteArray> &lines, const QByteArray &key);
 
 // Only the exact value "off" switches an option off; a missing "client" key
-// therefore means FTP mode and a missing "backup" key means backups on.
+// therefore means FTP mode and a missing "backup" key means backups on. A
+// missing "protocol" key means plain FTP.
 ProgramSettings parse(const QList<QByteArray> &lines);
 
 // The lines SaveSettings writes, in their fixed order.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 class TestCommandLine : public QObject
@@ -13,6 +14,8 @@ private Q_SLOTS:
     void parse();
     void dataHomeIsMadePrivate();
     void refusedWorkDirs();
+    void noDisplay_data();
+    void noDisplay();
 };
 
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -102,6 +105,48 @@ void TestCommandLine::refusedWorkDirs()
     QVERIFY(!enterWorkDir(work.file(QStringLiteral("plain/sub")), true).isEmpty());
     QVERIFY(!enterWorkDir(QString(), true).isEmpty());
     QCOMPARE(QDir::currentPath(), QFileInfo(work.path()).canonicalFilePath());
+}
+
+void TestCommandLine::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("emptyVariable");
+
+    QTest::newRow("none set") << QStringList() << QString();
+    QTest::newRow("DISPLAY set but empty") << QStringList() << QStringLiteral("DISPLAY");
+    QTest::newRow("with a directory") << QStringList{QStringLiteral(".")} << QString();
+    QTest::newRow("from the desktop entry") << QStringList{QStringLiteral("--data-home")} << QString();
+}
+
+// Started where there is no graphical session, the program says so in one
+// Russian line, points to vestaro-cli and stops before it touches anything,
+// instead of aborting in the toolkit's platform start.
+void TestCommandLine::noDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, emptyVariable);
+
+    WorkDir work;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (!emptyVariable.isEmpty())
+        env.insert(emptyVariable, QString());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), work.file(QStringLiteral("data")));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(work.path());
+    program.start(QStringLiteral(VESTARO_GUI), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(error.count(QLatin1Char('\n')), 1);
+    QVERIFY2(error.startsWith(QStringLiteral("vestaro: нужен графический сеанс")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("vestaro-cli")), qPrintable(error));
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void ftpFileNamesEquallyWide();
     void settingsCheckHighlightsEmptyFields();
     void settingsSaveWritesSelectedMode();
+    void programStateHoldsTheSettings();
     void accessibleIdsOnRequest();
 
 };
@@ -393,7 +394,7 @@ void TestMainWindow::settingsSaveWritesSelectedMode()
     selectFtpMode(tab, QStringLiteral("21"));
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
-             QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\n"
+             QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\nprotocol=ftp\r\n"
                         "backup=off\r\n"));
 
     tab->RadioButton2->setChecked(true);
@@ -404,6 +405,35 @@ void TestMainWindow::settingsSaveWritesSelectedMode()
     // Saving changes nothing of the running session.
     QCOMPARE(frm.state().SipFileName, QStringLiteral("sip.conf"));
     QCOMPARE(m_messages->count(), 0);
+}
+
+// The windows read the settings from the program's state: loaded, switched
+// and saved settings reach it, typing alone does not.
+void TestMainWindow::programStateHoldsTheSettings()
+{
+    TestFiles::write(QStringLiteral("Vestaro.conf"), "client=on\r\nsip_base=s.conf\r\nextensions=e.conf\r\n"
+                                                     "ftp=pbx\r\nport=2121\r\nbackup=off\r\n");
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    const ProgramSettings &settings = frm.state().Settings;
+    QVERIFY(settings.mode == SourceMode::Ftp);
+    QCOMPARE(settings.ftpHost, QStringLiteral("pbx"));
+    QCOMPARE(settings.ftpPort, QStringLiteral("2121"));
+    QCOMPARE(settings.ftpSipName, QStringLiteral("s.conf"));
+    QCOMPARE(settings.ftpDialplanName, QStringLiteral("e.conf"));
+    QVERIFY(!settings.backup);
+
+    ConfigTab *tab = frm.configTab;
+    tab->RadioButton2->setChecked(true);
+    QVERIFY(settings.mode == SourceMode::Local);
+    tab->LabeledEdit1->setText(QStringLiteral("/etc/asterisk/sip.conf"));
+    tab->LabeledEdit2->setText(QStringLiteral("/etc/asterisk/extensions.conf"));
+    tab->CheckBox2->setChecked(true);
+    QCOMPARE(settings.localSipPath, QString());
+    tab->Button2->click();
+    QCOMPARE(settings.localSipPath, QStringLiteral("/etc/asterisk/sip.conf"));
+    QCOMPARE(settings.localDialplanPath, QStringLiteral("/etc/asterisk/extensions.conf"));
+    QVERIFY(settings.backup);
 }
 
 void TestMainWindow::accessibleIdsOnRequest()

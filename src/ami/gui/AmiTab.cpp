@@ -6,7 +6,7 @@
 #include "ami/gui/Tfrmcfg.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 
 #include <QComboBox>
@@ -19,9 +19,9 @@
 
 using Widgets::named;
 
-AmiTab::AmiTab(Tfrm *frm)
-    : QWidget(frm)
-    , m_frm(frm)
+AmiTab::AmiTab(Shell *shell)
+    : QWidget(shell->mainWindow())
+    , m_shell(shell)
     , m_session(new AmiSession(this))
 {
     setObjectName(QStringLiteral("TabSheet2"));
@@ -38,6 +38,11 @@ AmiTab::AmiTab(Tfrm *frm)
     layout->addWidget(AMIPanel);
 
     connectSession();
+}
+
+void AmiTab::setSettingsDialog(Tfrmcfg *dialog)
+{
+    m_settingsDialog = dialog;
 }
 
 void AmiTab::buildToolBar()
@@ -103,12 +108,12 @@ void AmiTab::connectSession()
             [this] { AMITerminal->appendNote(QStringLiteral("Авторизация")); });
     connect(m_session, &AmiSession::linesReceived, AMITerminal, &AmiTerminal::appendLines);
     connect(m_session, &AmiSession::loginAccepted, this, [this] {
-        m_frm->setStatusText(1, QStringLiteral("Вход выполнен"));
+        m_shell->setStatusText(1, QStringLiteral("Вход выполнен"));
         showLoggedIn(true);
     });
     connect(m_session, &AmiSession::loginFailed, this, [this] {
         AMITerminal->clear();
-        m_frm->setStatusText(1, QStringLiteral("Вход не выполнен"));
+        m_shell->setStatusText(1, QStringLiteral("Вход не выполнен"));
         showLoggedIn(false);
     });
     // A wrong address or a closed port must not look like a live session: say
@@ -120,7 +125,7 @@ void AmiTab::connectSession()
     // The terminal keeps its text here: it shows what led to the loss.
     connect(m_session, &AmiSession::connectionLost, this, [this](const QString &reason) {
         showLoggedIn(false);
-        m_frm->setStatusText(1, QString());
+        m_shell->setStatusText(1, QString());
         AMITerminal->appendNote(QStringLiteral("Ошибка: ") + reason);
     });
 }
@@ -143,14 +148,14 @@ void AmiTab::ToolButton1Click()
 
 void AmiTab::AmiLogin()
 {
-    const AmiSettings &settings = m_frm->frmcfg->settings();
+    const AmiSettings &settings = m_settingsDialog->settings();
     if (!settings.isComplete()) {
         MessageBox::warning(this, QStringLiteral("Вы не указали все необходимые параметры!"));
         ToolButton1->setChecked(false);
         return;
     }
     // A failed attempt comes back through connectFailed.
-    m_session->AmiLogin(settings, m_frm->frmcfg->AmiMd5());
+    m_session->AmiLogin(settings, m_settingsDialog->AmiMd5());
 }
 
 void AmiTab::AmiLogoff()
@@ -158,7 +163,7 @@ void AmiTab::AmiLogoff()
     m_session->AmiLogoff();
     AMITerminal->clear();
     showLoggedIn(false);
-    m_frm->setStatusText(1, QString());
+    m_shell->setStatusText(1, QString());
 }
 
 void AmiTab::ToolButton19Click()
@@ -190,7 +195,7 @@ void AmiTab::MenuItem3Click()
 
 void AmiTab::ToolButton22Click()
 {
-    m_frm->frmcfg->exec();
+    m_settingsDialog->exec();
 }
 
 bool AmiTab::eventFilter(QObject *watched, QEvent *event)

@@ -10,7 +10,8 @@ class QMenu;
 class QAction;
 class QToolBar;
 class QToolButton;
-class Tfrm;
+class Shell;
+class Tfrmcfg;
 
 // The "Asterisk AMI" tab: the manager-interface console. Its controls are the
 // only record of the login state: the connect button's position and picture,
@@ -19,7 +20,10 @@ class AmiTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AmiTab(Tfrm *frm);
+    explicit AmiTab(Shell *shell);
+
+    // The connection settings dialog, made by the shell after the tab.
+    void setSettingsDialog(Tfrmcfg *dialog);
 
     // Closes an open connection without logging off and without touching the
     // console's controls (the session reset does this).
@@ -69,6 +73,7 @@ private:
     // The connect button's position and picture and the two buttons that need a login.
     void showLoggedIn(bool loggedIn);
 
-    Tfrm *m_frm;
+    Shell *m_shell;
+    Tfrmcfg *m_settingsDialog = nullptr;
     AmiSession *m_session;
 };

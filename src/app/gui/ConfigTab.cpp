@@ -1,11 +1,12 @@
 #include "app/gui/ConfigTab.h"
 
+#include "app/AppState.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/ProtocolChoice.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
-#include "ftp/gui/Tftpfrm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,9 +18,9 @@
 
 using Widgets::named;
 
-ConfigTab::ConfigTab(Tfrm *frm)
-    : QWidget(frm)
-    , m_frm(frm)
+ConfigTab::ConfigTab(Shell *shell)
+    : QWidget(shell->mainWindow())
+    , m_shell(shell)
 {
     setObjectName(QStringLiteral("TB1"));
     GroupBox2 = named(new QGroupBox(QStringLiteral(" Настройки программы "), this), "GroupBox2");
@@ -28,6 +29,7 @@ ConfigTab::ConfigTab(Tfrm *frm)
     auto *ftpPort = new LabeledEdit("LabeledEdit4", QStringLiteral("Порт"), GroupBox2);
     auto *ftpDialplan = new LabeledEdit("LabeledEdit8", QStringLiteral("Имя файла контекстов"), GroupBox2);
     auto *ftpSip = new LabeledEdit("LabeledEdit7", QStringLiteral("Имя файла базы SIP"), GroupBox2);
+    Protocol = new ProtocolChoice(GroupBox2);
     RadioButton1 = named(new QRadioButton(QStringLiteral("Использовать FTP соединение "), GroupBox2), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Указать локальное месторасположения файлов"), GroupBox2),
                          "RadioButton2");
@@ -51,19 +53,20 @@ ConfigTab::ConfigTab(Tfrm *frm)
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
     grid->addWidget(RadioButton1, 0, 0, 1, 2);
-    grid->addWidget(ftpHost, 1, 0);
-    grid->addWidget(ftpPort, 1, 1);
+    grid->addWidget(Protocol, 1, 0, 1, 2);
+    grid->addWidget(ftpHost, 2, 0);
+    grid->addWidget(ftpPort, 2, 1);
     // The two file names side by side, each as wide as the other.
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
     names->addWidget(ftpDialplan, 1);
     names->addWidget(ftpSip, 1);
-    grid->addLayout(names, 2, 0, 1, 2);
-    grid->addWidget(RadioButton2, 3, 0, 1, 2);
-    grid->addWidget(localSip, 4, 0, 1, 2);
-    grid->addWidget(localDialplan, 5, 0, 1, 2);
-    grid->addWidget(CheckBox2, 6, 0, 1, 2);
-    grid->addWidget(Button2, 7, 1, Qt::AlignRight);
+    grid->addLayout(names, 3, 0, 1, 2);
+    grid->addWidget(RadioButton2, 4, 0, 1, 2);
+    grid->addWidget(localSip, 5, 0, 1, 2);
+    grid->addWidget(localDialplan, 6, 0, 1, 2);
+    grid->addWidget(CheckBox2, 7, 0, 1, 2);
+    grid->addWidget(Button2, 8, 1, Qt::AlignRight);
     GroupBox2->resize(520, 400);
 
     RadioButton2->setChecked(true);
@@ -78,16 +81,28 @@ ConfigTab::ConfigTab(Tfrm *frm)
     connect(LabeledEdit4, &QLineEdit::textChanged, this, [this] { LabeledEdit4Change(); });
     connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
+    connect(Protocol, &ProtocolChoice::protocolChanged, this, &ConfigTab::ProtocolChange);
 }
 
+// The port follows the protocol unless the user has set one of their own.
+void ConfigTab::ProtocolChange(TransferProtocol previous, TransferProtocol current)
+{
+    const QString port = LabeledEdit4->text().trimmed();
+    if (port.isEmpty() || port == QString::number(TransferProtocols::defaultPort(previous)))
+        LabeledEdit4->setText(QString::number(TransferProtocols::defaultPort(current)));
+}
+
+// The switch takes effect at once: the windows read the mode from the state.
 void ConfigTab::RadioButton1Change()
 {
     SetSourceModeControls();
+    m_shell->state().Settings.mode = sourceMode();
 }
 
 void ConfigTab::RadioButton2Change()
 {
     SetSourceModeControls();
+    m_shell->state().Settings.mode = sourceMode();
 }
 
 // A field highlighted as missing turns white again when its text changes.
@@ -136,6 +151,7 @@ void ConfigTab::SetSourceModeControls()
     const bool ftp = sourceMode() == SourceMode::Ftp;
     for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
         field->setEnabled(ftp);
+    Protocol->setEnabled(ftp);
     for (QLineEdit *field : {LabeledEdit1, LabeledEdit2})
         field->setEnabled(!ftp);
     for (QLineEdit *field : allFields())
@@ -152,6 +168,7 @@ ProgramSettings ConfigTab::settingsFromControls() const
     s.ftpPort = LabeledEdit4->text();
     s.ftpSipName = LabeledEdit7->text();
     s.ftpDialplanName = LabeledEdit8->text();
+    s.protocol = Protocol->protocol();
     s.backup = CheckBox2->isChecked();
     return s;
 }
@@ -163,12 +180,13 @@ void ConfigTab::applySettings(const ProgramSettings &s)
     RadioButton2->setChecked(!ftp);
     SetSourceModeControls();
 
-    AppState &state = m_frm->state();
+    AppState &state = m_shell->state();
     if (ftp) {
         LabeledEdit7->setText(s.ftpSipName);
         LabeledEdit8->setText(s.ftpDialplanName);
         LabeledEdit3->setText(s.ftpHost);
         LabeledEdit4->setText(s.ftpPort);
+        Protocol->setProtocol(s.protocol);
         state.SipFileName = LabeledEdit7->text();
         state.DialplanFileName = LabeledEdit8->text();
         state.FtpHost = LabeledEdit3->text();
@@ -180,26 +198,35 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         state.DialplanFileName = LabeledEdit2->text();
     }
     CheckBox2->setChecked(s.backup);
+    state.Settings = s;
+}
+
+void ConfigTab::showNoSettings()
+{
+    RadioButton2->setChecked(true);
+    for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
+        field->setEnabled(false);
+    Protocol->setEnabled(false);
 }
 
 void ConfigTab::LoadSettings()
 {
-    AppState &state = m_frm->state();
+    AppState &state = m_shell->state();
     const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
     QList<QByteArray> lines;
     QString error;
     if (!TextFile::isExistingFile(fileName)) {
-        MessageBox::information(m_frm, QStringLiteral("Файл конфигурации небыл найден!"));
+        MessageBox::information(m_shell->mainWindow(), QStringLiteral("Файл конфигурации небыл найден!"));
         state.SettingsLoaded = false;
-        m_frm->LoadDataFiles();
+        m_shell->LoadDataFiles();
         return;
     }
     if (!TextFile::readLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
-        MessageBox::error(m_frm, TextFile::cannotRead(fileName, error));
+        MessageBox::error(m_shell->mainWindow(), TextFile::cannotRead(fileName, error));
         state.SettingsLoaded = false;
-        m_frm->LoadDataFiles();
+        m_shell->LoadDataFiles();
         return;
     }
     state.SettingsLoaded = true;
@@ -208,18 +235,26 @@ void ConfigTab::LoadSettings()
     // FTP mode: the loading sequence runs again once the user has logged in;
     // until then it shows the login button, which stays there should the
     // user close the login dialog.
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     if (sourceMode() == SourceMode::Ftp)
-        m_frm->ftpfrm->showModal();
+        m_shell->showLogin();
 }
 
 bool ConfigTab::SaveSettings()
 {
     QString error;
     const QString fileName = QString::fromLatin1(SettingsFile::kFileName);
-    if (!TextFile::writeLines(fileName, SettingsFile::serialize(settingsFromControls()), &error)) {
-        MessageBox::error(m_frm, TextFile::cannotWrite(fileName, error));
+    const ProgramSettings settings = settingsFromControls();
+    if (!TextFile::writeLines(fileName, SettingsFile::serialize(settings), &error)) {
+        MessageBox::error(m_shell->mainWindow(), TextFile::cannotWrite(fileName, error));
         return false;
+    }
+    AppState &state = m_shell->state();
+    state.Settings = settings;
+    // The next connection goes where the settings now say, by their protocol.
+    if (settings.mode == SourceMode::Ftp) {
+        state.FtpHost = settings.ftpHost;
+        state.FtpPort = settings.ftpPort;
     }
     return true;
 }
@@ -237,7 +272,7 @@ void ConfigTab::Button2Click()
         }
     }
     if (!complete) {
-        MessageBox::error(m_frm, QStringLiteral("Введите необходимые параметры программы!"));
+        MessageBox::error(m_shell->mainWindow(), QStringLiteral("Введите необходимые параметры программы!"));
         return;
     }
     SaveSettings();

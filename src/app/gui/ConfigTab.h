@@ -9,15 +9,18 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class Tfrm;
+class ProtocolChoice;
+class Shell;
 
 // The "Конфигурация" tab: where the data files are and whether backups are
-// made. The tab's controls hold the settings; Vestaro.conf keeps them.
+// made. Vestaro.conf keeps the settings; the tab keeps the program's state
+// current with them (AppState::Settings) as it loads or saves them and as the
+// source mode is switched.
 class ConfigTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ConfigTab(Tfrm *frm);
+    explicit ConfigTab(Shell *shell);
 
     // Reads Vestaro.conf into the tab, derives the file names, then starts the
     // FTP login or the loading sequence.
@@ -34,7 +37,11 @@ public:
     void LabeledEdit4Change();
     void LabeledEdit7Change();
     void LabeledEdit8Change();
+    void ProtocolChange(TransferProtocol previous, TransferProtocol current);
+    // With no settings file: local mode, the FTP fields disabled.
+    void showNoSettings();
 
+    // The mode the radio buttons show.
     SourceMode sourceMode() const;
     ProgramSettings settingsFromControls() const;
     void applyLayout(int W, int H, int logoHeight, int statusHeight);
@@ -42,6 +49,7 @@ public:
     QGroupBox *GroupBox2;
     QLineEdit *LabeledEdit3;
     QLineEdit *LabeledEdit4;
+    ProtocolChoice *Protocol;
     QLineEdit *LabeledEdit8;
     QLineEdit *LabeledEdit7;
     QRadioButton *RadioButton1;
@@ -55,5 +63,5 @@ private:
     void applySettings(const ProgramSettings &settings);
     QList<QLineEdit *> allFields() const;
 
-    Tfrm *m_frm;
+    Shell *m_shell;
 };

@@ -10,45 +10,35 @@
 #include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/PeersTab.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
-#include <QToolButton>
 
 void Tfrm::LoadDataFiles()
 {
     AppState &s = m_state;
-    const bool ftpMode = configTab->sourceMode() == SourceMode::Ftp;
+    const bool ftpMode = s.Settings.mode == SourceMode::Ftp;
     WriteCheck::useSettings(ftpMode, s.DialplanFileName);
     // Unsaved dialplan text is not replaced without asking; kept, it stays as it is.
     const bool reloadDialplan = dialplanTab->confirmDiscardChanges();
-
-    if (s.LocalFallback) {
+    const auto readFiles = [&] {
         s.SipFileLoaded = peersTab->LoadNumberList();
         s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
-    }
+    };
+
+    if (s.LocalFallback)
+        readFiles();
 
     if (!ftpMode) {
-        s.SipFileLoaded = peersTab->LoadNumberList();
-        s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
-        peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
-        dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
+        readFiles();
+        peersTab->setBaseLoaded(s.SipFileLoaded);
+        dialplanTab->setLoaded(s.DialplanLoaded);
         // A failed copy is reported and the load goes on: the files themselves were read.
-        if (configTab->CheckBox2->isChecked())
+        if (s.Settings.backup)
             CopyDataFilesTo(QStringLiteral("backup"));
         if (!s.SipFileLoaded && !s.DialplanLoaded) {
             MessageBox::warning(this, QStringLiteral("Внимание! Файлы базы номеров SIP и контекстов не были загружены!\n\r"
                                                      "Проверте конфигурацию программы и убедитесь в правельности имен файлов.\n\r"
                                                      "Проверте наличие файлов в указанных вами директориях."));
-            dialplanTab->ToolButton10->setEnabled(false);
-            dialplanTab->ToolButton23->setEnabled(false);
-            dialplanTab->ToolButton28->setEnabled(false);
+            dialplanTab->disableTools();
         }
     } else if (s.FtpLoggedIn) {
         // One wait for the whole exchange with the server.
@@ -57,51 +47,21 @@ void Tfrm::LoadDataFiles()
             if (!ftpfrm->FtpDownload(name))
                 MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
         }
-        s.SipFileLoaded = peersTab->LoadNumberList();
-        s.DialplanLoaded = reloadDialplan ? dialplanTab->LoadContextList() : s.DialplanLoaded;
-        peersTab->ToolButton2->setEnabled(s.SipFileLoaded);
-        dialplanTab->ToolButton10->setEnabled(s.DialplanLoaded);
-        if (configTab->CheckBox2->isChecked())
+        readFiles();
+        peersTab->setBaseLoaded(s.SipFileLoaded);
+        dialplanTab->setLoaded(s.DialplanLoaded);
+        if (s.Settings.backup)
             ftpfrm->FtpBackupPass();
     } else {
-        peersTab->ToolButton2->setEnabled(false);
-        dialplanTab->ToolButton10->setEnabled(false);
-        Btn_login->show();
+        peersTab->setBaseLoaded(false);
+        dialplanTab->setLoaded(false);
+        setLoginButtonVisible(true);
     }
 
-    if (!s.SettingsLoaded) {
-        configTab->RadioButton2->setChecked(true);
-        for (QLineEdit *field : {configTab->LabeledEdit3, configTab->LabeledEdit4, configTab->LabeledEdit7,
-                                 configTab->LabeledEdit8})
-            field->setEnabled(false);
-    }
+    if (!s.SettingsLoaded)
+        configTab->showNoSettings();
 
-    if (s.NumberCount > 0) {
-        // The list may already be empty (a session reset keeps the count).
-        if (const QListWidgetItem *first = peersTab->lBox1->item(0)) {
-            peersTab->selectRow(0);
-            peersTab->ShowPeer(first->text().toLatin1());
-        }
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 peersTab->ToolButton2, peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6,
-                 peersTab->ToolButton7, peersTab->ToolButton18, peersTab->ToolButton25, peersTab->ComboBox1})
-            w->setEnabled(s.SipFileLoaded);
-        peersTab->ToolButton4->setChecked(false);
-        peersTab->CheckBox1->setEnabled(true);
-        peersTab->Button1->setEnabled(false);
-        peersTab->Button3->setEnabled(false);
-        peersTab->Memo1->setEnabled(peersTab->CheckBox1->isChecked());
-        UpdateStatusBar();
-    } else {
-        for (QWidget *w : std::initializer_list<QWidget *>{
-                 peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6, peersTab->ToolButton7,
-                 peersTab->ComboBox1, peersTab->Button1, peersTab->CheckBox1, peersTab->Memo1})
-            w->setEnabled(false);
-        peersTab->CheckBox1->setChecked(false);
-        peersTab->Label1->setText(QStringLiteral("Контекст"));
-        setStatusText(2, QString());
-    }
-
+    peersTab->showLoadedBase(s.SipFileLoaded, s.NumberCount);
     peersTab->setFtpLayout(ftpMode);
 }
 
@@ -128,7 +88,7 @@ void Tfrm::UpdateStatusBar()
         if (s.DialplanLoaded) {
             setStatusText(0, QStringLiteral("Загружен файл : ") + BareFileName(s.DialplanFileName));
             setStatusText(2, QString());
-            setStatusText(3, dialplanTab->ToolButton10->isChecked() ? QStringLiteral("Редактирование")
+            setStatusText(3, dialplanTab->isEditing() ? QStringLiteral("Редактирование")
                                                                     : QStringLiteral("Просмотр"));
             setStatusText(1, s.ContextCount <= 0 ? QStringLiteral("Контекстов: Пусто")
                                                  : QStringLiteral("Контекстов: ") + QString::number(s.ContextCount));

@@ -8,7 +8,6 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/StatusPanel.h"
 #include "app/gui/Widgets.h"
-#include "dialplan/gui/DialplanEditor.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/WorkingCopies.h"
 #include "ftp/gui/TfrmErrorFTP.h"
@@ -18,18 +17,13 @@
 #include "peers/gui/Tfrm_check.h"
 #include "peers/gui/Tfrm_newsip.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -77,18 +71,46 @@ Tfrm::Tfrm(QWidget *parent)
     connect(Btn_login, &QToolButton::clicked, this, [this] { Btn_loginClick(); });
 
     // The dialogs, in their fixed order; they live as long as the main window.
-    frm_newsip = new Tfrm_newsip(this);
-    frmMassEdit = new TfrmMassEdit(this);
-    frm_check = new Tfrm_check(this);
+    frm_newsip = new Tfrm_newsip(this, peersTab);
+    frmMassEdit = new TfrmMassEdit(this, peersTab);
+    frm_check = new Tfrm_check(this, peersTab);
     frmcfg = new Tfrmcfg(this);
     frmErrorFTP = new TfrmErrorFTP(this);
     ftpfrm = new Tftpfrm(this);
+    connectWindows();
 
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 Tfrm::~Tfrm() = default;
+
+void Tfrm::connectWindows()
+{
+    peersTab->setDialogs(frm_newsip, frmMassEdit, frm_check);
+    amiTab->setSettingsDialog(frmcfg);
+    connect(dialplanTab, &DialplanTab::contextsLoaded, peersTab, &PeersTab::setContextItems);
+    connect(ftpfrm, &Tftpfrm::logEntry, peersTab, &PeersTab::appendFtpLog);
+    connect(ftpfrm, &Tftpfrm::logCleared, peersTab, &PeersTab::clearFtpLog);
+    connect(ftpfrm, &Tftpfrm::connectionLost, frmErrorFTP, &ShellDialog::showModal);
+    connect(frmErrorFTP, &TfrmErrorFTP::loginDialogCloseRequested, ftpfrm, &ShellDialog::closeChecked);
+    connect(frmErrorFTP, &TfrmErrorFTP::loginAgainRequested, ftpfrm, &Tftpfrm::loginAgain);
+}
+
+void Tfrm::setLoginButtonVisible(bool visible)
+{
+    Btn_login->setVisible(visible);
+}
+
+void Tfrm::showLogin()
+{
+    ftpfrm->showModal();
+}
+
+FtpTransfers &Tfrm::ftp()
+{
+    return *ftpfrm;
+}
 
 void Tfrm::buildLogoPanel()
 {
@@ -287,22 +309,13 @@ void Tfrm::ResetSession()
     settleUserEdits();
     m_state.FtpConnected = false;
     m_state.FtpLoggedIn = false;
-    dialplanTab->ExtMemo->clearText();
-    peersTab->ComboBox1->clear();
-    peersTab->lBox1->clear();
-    peersTab->ftplogger->clear();
-    if (configTab->sourceMode() == SourceMode::Ftp && !m_state.LocalFallback)
+    dialplanTab->resetControls();
+    peersTab->resetControls();
+    if (m_state.Settings.mode == SourceMode::Ftp && !m_state.LocalFallback)
         DeleteFtpWorkingCopies();
     amiTab->closeConnection();
     m_state.PeerText.clear();
     m_state.ContextList.clear();
-
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             peersTab->ToolButton2, peersTab->ToolButton3, peersTab->ToolButton4, peersTab->ToolButton6,
-             peersTab->ToolButton7, dialplanTab->ToolButton9, dialplanTab->ToolButton10, dialplanTab->ToolButton23,
-             dialplanTab->ToolButton28, peersTab->ComboBox1, peersTab->Button1, peersTab->Button3, peersTab->Memo1})
-        w->setEnabled(false);
-    peersTab->ToolButton4->setChecked(false);
     for (int i = 0; i < 4; ++i)
         setStatusText(i, QString());
 }

@@ -1,19 +1,18 @@
 #include "dialplan/gui/DialplanTab.h"
 
+#include "app/AppState.h"
 #include "app/DataWrite.h"
 #include "app/gui/WriteCheck.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/ConfigTab.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/DialplanFile.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
-#include "ftp/gui/Tftpfrm.h"
-#include "peers/gui/PeersTab.h"
+#include "ftp/gui/FtpTransfers.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -25,9 +24,9 @@
 
 using Widgets::named;
 
-DialplanTab::DialplanTab(Tfrm *frm)
-    : QWidget(frm)
-    , m_frm(frm)
+DialplanTab::DialplanTab(Shell *shell)
+    : QWidget(shell->mainWindow())
+    , m_shell(shell)
 {
     setObjectName(QStringLiteral("TB2"));
 
@@ -102,9 +101,37 @@ DialplanTab::DialplanTab(Tfrm *frm)
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { GoToNextContext(); });
 }
 
+QWidget *DialplanTab::boxParent() const
+{
+    return m_shell->mainWindow();
+}
+
+void DialplanTab::setLoaded(bool loaded)
+{
+    ToolButton10->setEnabled(loaded);
+}
+
+bool DialplanTab::isEditing() const
+{
+    return ToolButton10->isChecked();
+}
+
+void DialplanTab::disableTools()
+{
+    for (QToolButton *button : {ToolButton10, ToolButton23, ToolButton28})
+        button->setEnabled(false);
+}
+
+void DialplanTab::resetControls()
+{
+    ExtMemo->clearText();
+    for (QToolButton *button : {ToolButton9, ToolButton10, ToolButton23, ToolButton28})
+        button->setEnabled(false);
+}
+
 bool DialplanTab::LoadContextList()
 {
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     if (!TextFile::isExistingFile(s.DialplanFileName))
         return false;
 
@@ -115,7 +142,7 @@ bool DialplanTab::LoadContextList()
     DialplanFile::Contents file;
     QString reason;
     if (!DialplanFile::read(s.DialplanFileName, &file, &reason)) {
-        MessageBox::error(m_frm,
+        MessageBox::error(boxParent(),
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.DialplanFileName, reason));
         return false;
     }
@@ -129,12 +156,12 @@ bool DialplanTab::LoadContextList()
         items.append(DisplayText::decode(name, s.DialplanEncoding));
 
     // The program's own filling and selection: the user's handlers stay quiet.
-    PeersTab *peers = m_frm->peersTab;
-    for (QComboBox *box : {peers->ComboBox1, context_box, peers->filterbox}) {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        box->addItems(items);
-        box->setCurrentIndex(items.isEmpty() || box == peers->filterbox ? -1 : 0);
+    emit contextsLoaded(items);
+    {
+        const QSignalBlocker blocker(context_box);
+        context_box->clear();
+        context_box->addItems(items);
+        context_box->setCurrentIndex(items.isEmpty() ? -1 : 0);
     }
     // The go-to searches the bytes the file holds, whatever its encoding.
     for (int i = 0; i < s.ContextList.size(); ++i)
@@ -154,7 +181,7 @@ bool DialplanTab::confirmDiscardChanges(bool canCancel)
     if (canCancel)
         buttons << QStringLiteral("Отмена");
     // Without Отмена, Escape keeps the text: it saves.
-    const int choice = MessageBox::ask(m_frm, QStringLiteral("План набора изменен. Сохранить изменения?"), buttons,
+    const int choice = MessageBox::ask(boxParent(), QStringLiteral("План набора изменен. Сохранить изменения?"), buttons,
                                        canCancel ? 2 : 0);
     if (choice == 0)
         return SaveDialplan() || !canCancel;
@@ -172,7 +199,7 @@ void DialplanTab::ToggleEditMode()
         ExtMemo->setReadOnly(false);
         ExtMemo->setEnabled(true);
         ToolButton10->setChecked(true);
-        m_frm->setStatusText(3, QStringLiteral("Редактирование"));
+        m_shell->setStatusText(3, QStringLiteral("Редактирование"));
         return;
     }
     if (!confirmDiscardChanges()) {
@@ -181,11 +208,11 @@ void DialplanTab::ToggleEditMode()
     }
     ExtMemo->setReadOnly(true);
     ToolButton10->setChecked(false);
-    m_frm->setStatusText(3, QStringLiteral("Просмотр"));
+    m_shell->setStatusText(3, QStringLiteral("Просмотр"));
     ExtMemo->setModified(false);
     ToolButton9->setEnabled(false);
     LoadContextList();
-    m_frm->UpdateStatusBar();
+    m_shell->UpdateStatusBar();
 }
 
 // Any change of the text in edit mode marks it, not only Enter and Delete.
@@ -193,38 +220,38 @@ void DialplanTab::MarkModified()
 {
     if (ExtMemo->isReadOnly())
         return;
-    m_frm->setStatusText(2, QStringLiteral("Изменен"));
+    m_shell->setStatusText(2, QStringLiteral("Изменен"));
     ToolButton9->setEnabled(true);
 }
 
 bool DialplanTab::SaveDialplan()
 {
-    const AppState &s = m_frm->state();
+    const AppState &s = m_shell->state();
     QByteArray bytes;
     QString refused;
     if (!ExtMemo->fileBytes(&bytes, &refused)) {
-        MessageBox::error(m_frm, DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
+        MessageBox::error(boxParent(), DisplayText::refusal(refused, ExtMemo->encoding(), s.DialplanFileName));
         return false;
     }
     const DataWrite::Outcome outcome =
         DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
-    if (WriteCheck::sayRefused(m_frm, outcome))
+    if (WriteCheck::sayRefused(boxParent(), outcome))
         return false;
     if (!outcome.written) {
-        MessageBox::error(m_frm, TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
+        MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
-    if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
-        m_frm->ftpfrm->FtpUpload(s.DialplanFileName);
-        m_frm->ftpfrm->FtpDownload(s.DialplanFileName);
+    if (s.Settings.mode == SourceMode::Ftp) {
+        m_shell->ftp().storeWritten(s.DialplanFileName);
+        m_shell->ftp().FtpDownload(s.DialplanFileName);
     }
     ToolButton9->setEnabled(false);
     ExtMemo->setModified(false);
     ExtMemo->markSaved();
-    m_frm->UpdateStatusBar();
+    m_shell->UpdateStatusBar();
     const QString warnings = DataWrite::warningSummary(outcome);
-    m_frm->setStatusText(2, warnings.isEmpty() ? QStringLiteral("Сохранен") : QStringLiteral("Сохранен. ") + warnings);
+    m_shell->setStatusText(2, warnings.isEmpty() ? QStringLiteral("Сохранен") : QStringLiteral("Сохранен. ") + warnings);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
 class QComboBox;
@@ -9,18 +10,26 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class DialplanEditor;
-class Tfrm;
+class Shell;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
 class DialplanTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DialplanTab(Tfrm *frm);
+    explicit DialplanTab(Shell *shell);
 
     // Reads extensions.conf into the context list, the three context
     // drop-downs and the editor; false when missing or unreadable.
     bool LoadContextList();
+    // After a load: edit mode can be switched on when the file was read.
+    void setLoaded(bool loaded);
+    // The edit-mode button is down.
+    bool isEditing() const;
+    // Neither data file was loaded: the tools that need the text are off.
+    void disableTools();
+    // A session reset: an empty editor, the tools disabled.
+    void resetControls();
 
     // Asks what to do with unsaved changes before something replaces the
     // text: saves them, drops them, or (false) keeps them and stops.
@@ -58,10 +67,16 @@ public:
     QToolButton *SpeedButton1;
     QToolButton *SpeedButton2;
 
+signals:
+    // The contexts just read, as shown: the number tab's drop-downs list them too.
+    void contextsLoaded(const QStringList &items);
+
 private:
     QByteArray selectedContext() const;
     void selectFoundContext(const QByteArray &name);
     void applyArrowRule();
 
-    Tfrm *m_frm;
+    QWidget *boxParent() const;
+
+    Shell *m_shell;
 };

@@ -3,25 +3,19 @@
 
 #include "app/gui/BusyScope.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "ftp/FtpLog.h"
 #include "ftp/FtpSession.h"
 #include "ftp/WorkingCopies.h"
-#include "ftp/gui/TfrmErrorFTP.h"
-#include "peers/gui/PeersTab.h"
 
-#include <QListWidget>
 #include <QScopedValueRollback>
 #include <QTime>
 #include <QTimer>
 
 void Tftpfrm::AppendLogLines(const QString &prefix, const QString &data)
 {
-    QListWidget *log = m_frm->peersTab->ftplogger;
-    for (const QString &line : FtpLog::splitLines(data)) {
-        log->addItem(prefix + line);
-        log->setCurrentRow(log->count() - 1);
-    }
+    for (const QString &line : FtpLog::splitLines(data))
+        emit logEntry(prefix + line, true);
 }
 
 void Tftpfrm::idLogReceived(const QByteArray &data)
@@ -34,7 +28,7 @@ void Tftpfrm::idLogReceived(const QByteArray &data)
         if (first) {
             BusyScope::whenIdle(this, [this] {
                 const QString text = std::exchange(m_pending530, {});
-                MessageBox::error(m_frm, QStringLiteral("Ошибка сервер ответил: ") + text);
+                MessageBox::error(boxParent(), QStringLiteral("Ошибка сервер ответил: ") + text);
             });
         }
         return;
@@ -47,7 +41,7 @@ void Tftpfrm::idLogReceived(const QByteArray &data)
 void Tftpfrm::idLogSent(const QByteArray &data)
 {
     if (data.startsWith("PASS")) {
-        m_frm->peersTab->ftplogger->addItem(FtpLog::maskedPassword());
+        emit logEntry(FtpLog::maskedPassword(), false);
         return;
     }
     AppendLogLines(FtpLog::sentPrefix(QTime::currentTime()), QString::fromUtf8(data));
@@ -68,26 +62,26 @@ void Tftpfrm::TimTimer()
     if (m_session->ReconnectRequested)
         reconnectCycle();
     if (m_session->client()->isConnected()) {
-        m_frm->setStatusText(4, QStringLiteral("FTP: Подключен"));
+        m_shell->setStatusText(4, QStringLiteral("FTP: Подключен"));
         return;
     }
     Tim->stop();
-    m_frm->setStatusText(4, QStringLiteral("FTP: Отключен"));
+    m_shell->setStatusText(4, QStringLiteral("FTP: Отключен"));
     saveCopiesAfterLoss();
-    m_frm->frmErrorFTP->showModal();
+    emit connectionLost();
 }
 
 // The server said it closes the connection (421): log in again, keeping the
 // directory and the working copies as they are.
 void Tftpfrm::reconnectCycle()
 {
-    m_frm->peersTab->ftplogger->clear();
+    emit logCleared();
     Tim->stop();
     QString error;
     bool ok;
     {
         const BusyScope busy;
-        FtpClient *client = m_session->client();
+        FileTransfer *client = m_session->client();
         // The server may have closed its side already; then there is no one to say goodbye to.
         if (client->isConnected())
             client->disconnectFromHost();
@@ -99,7 +93,7 @@ void Tftpfrm::reconnectCycle()
     m_session->ReconnectRequested = false;
     if (!ok) {
         // What follows in the tick treats the connection as lost.
-        MessageBox::error(m_frm, error);
+        MessageBox::error(boxParent(), error);
         return;
     }
     Tim->start();
@@ -108,5 +102,5 @@ void Tftpfrm::reconnectCycle()
 void Tftpfrm::saveCopiesAfterLoss()
 {
     // Any failure is told by the copy itself; the recovery dialog follows anyway.
-    m_frm->CopyDataFilesTo(WorkingCopies::kSessionFolder);
+    m_shell->CopyDataFilesTo(WorkingCopies::kSessionFolder);
 }

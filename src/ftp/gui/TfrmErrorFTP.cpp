@@ -1,22 +1,19 @@
 #include "ftp/gui/TfrmErrorFTP.h"
 
-#include "app/gui/ConfigTab.h"
+#include "app/AppState.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/WorkingCopies.h"
-#include "ftp/gui/Tftpfrm.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using Widgets::named;
@@ -31,9 +28,9 @@ QFrame *line(QWidget *parent, const char *name)
 }
 } // namespace
 
-TfrmErrorFTP::TfrmErrorFTP(Tfrm *frm)
-    : ShellDialog("frmErrorFTP", QStringLiteral("Ошибка соединения с FTP"), frm)
-    , m_frm(frm)
+TfrmErrorFTP::TfrmErrorFTP(Shell *shell)
+    : ShellDialog("frmErrorFTP", QStringLiteral("Ошибка соединения с FTP"), shell->mainWindow())
+    , m_shell(shell)
 {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     img = named(new QLabel(this), "img");
@@ -92,8 +89,8 @@ bool TfrmErrorFTP::closeQuery()
             QStringLiteral("Вы пытаетесь закрыть это окно не выбрав действие, это действие "
                            "закроет программу! Продолжить?")))
         return false;
-    m_frm->ResetSession();
-    m_frm->Btn_login->show();
+    m_shell->ResetSession();
+    m_shell->setLoginButtonVisible(true);
     return true;
 }
 
@@ -111,42 +108,42 @@ void TfrmErrorFTP::closeEvent(QCloseEvent *event)
 void TfrmErrorFTP::EndProgram()
 {
     // Before the names change back: an edit is saved where it was loaded from.
-    m_frm->settleUserEdits();
-    AppState &s = m_frm->state();
-    if (m_frm->configTab->sourceMode() == SourceMode::Ftp) {
-        s.SipFileName = m_frm->configTab->LabeledEdit7->text();
-        s.DialplanFileName = m_frm->configTab->LabeledEdit8->text();
-        m_frm->DeleteFtpWorkingCopies();
+    m_shell->settleUserEdits();
+    AppState &s = m_shell->state();
+    if (s.Settings.mode == SourceMode::Ftp) {
+        s.SipFileName = s.Settings.ftpSipName;
+        s.DialplanFileName = s.Settings.ftpDialplanName;
+        m_shell->DeleteFtpWorkingCopies();
     }
-    m_frm->ResetSession();
-    m_frm->endProgram();
+    m_shell->ResetSession();
+    m_shell->quitProgram();
 }
 
 void TfrmErrorFTP::LoadSavedCopies()
 {
-    AppState &s = m_frm->state();
-    m_frm->ResetSession();
+    AppState &s = m_shell->state();
+    m_shell->ResetSession();
     s.FtpLoggedIn = false;
     s.LocalFallback = true;
     const QString folder = WorkingCopies::kSessionFolder + QLatin1Char('/');
     s.SipFileName = folder + s.SipFileName;
     s.DialplanFileName = folder + s.DialplanFileName;
-    m_frm->LoadDataFiles();
-    MessageBox::information(m_frm,
+    m_shell->LoadDataFiles();
+    MessageBox::information(m_shell->mainWindow(),
         QStringLiteral("Были загружены локальные файлы сохраненые при обрыве связи с FTP "
                        "сервером.\r\nфайл: ")
             + s.SipFileName + QStringLiteral("\r\nфайл: ") + s.DialplanFileName);
-    m_frm->ftpfrm->closeChecked();
+    emit loginDialogCloseRequested();
 }
 
 void TfrmErrorFTP::ResetAndWait()
 {
-    m_frm->ResetSession();
-    m_frm->ftpfrm->closeChecked();
-    m_frm->Btn_login->show();
+    m_shell->ResetSession();
+    emit loginDialogCloseRequested();
+    m_shell->setLoginButtonVisible(true);
 }
 
 void TfrmErrorFTP::LoginAgain()
 {
-    m_frm->ftpfrm->FtpLogin(m_frm->ftpfrm->user_ed->text(), m_frm->ftpfrm->pwd_ed->text());
+    emit loginAgainRequested();
 }

@@ -6,7 +6,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class Tfrm;
+class Shell;
 
 // Shown when the FTP connection is found lost (the working copies are saved in
 // the folder ftpsession by then): the user chooses how to go on, and the
@@ -15,7 +15,7 @@ class TfrmErrorFTP : public ShellDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmErrorFTP(Tfrm *frm);
+    explicit TfrmErrorFTP(Shell *shell);
 
     QLabel *img = nullptr;
     QLabel *stMessage = nullptr;
@@ -27,6 +27,12 @@ public:
     QFrame *Bevel1 = nullptr;
     QFrame *Bevel2 = nullptr;
 
+signals:
+    // The login dialog is to close (through its close check).
+    void loginDialogCloseRequested();
+    // The user chose to log in again with what the login dialog holds.
+    void loginAgainRequested();
+
 protected:
     bool closeQuery() override;
     void closeEvent(QCloseEvent *event) override;
@@ -37,7 +43,7 @@ private:
     void ResetAndWait();
     void LoginAgain();
 
-    Tfrm *m_frm;
+    Shell *m_shell;
     // The choice to carry out once the dialog is out of the way.
     void (TfrmErrorFTP::*m_choice)() = nullptr;
 };

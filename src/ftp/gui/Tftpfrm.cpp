@@ -1,30 +1,29 @@
 // The login dialog: its controls, the login and the close check.
 #include "ftp/gui/Tftpfrm.h"
 
+#include "app/AppState.h"
 #include "app/gui/BusyScope.h"
-#include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
+#include "ftp/ServerIdentity.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using Widgets::named;
 
-Tftpfrm::Tftpfrm(Tfrm *frm)
-    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), frm)
-    , m_frm(frm)
-    , m_session(new FtpSession(frm->state(), this))
+Tftpfrm::Tftpfrm(Shell *shell)
+    : ShellDialog("ftpfrm", QStringLiteral("Вход на FTP сервер"), shell->mainWindow())
+    , m_shell(shell)
+    , m_session(new FtpSession(shell->state(), this))
 {
     img = named(new QLabel(this), "img");
     img->setPixmap(Icons::pixmap(Icons::Login, 48));
@@ -45,8 +44,11 @@ Tftpfrm::Tftpfrm(Tfrm *frm)
     Informer = named(new QLabel(this), "Informer");
     Informer->setAccessibleName(QStringLiteral("Состояние входа"));
     Informer->setMinimumWidth(300);
+    Server = named(new QLabel(this), "Server");
+    Server->setWordWrap(true);
 
     auto *fields = new QVBoxLayout;
+    fields->addWidget(Server);
     fields->addWidget(user);
     fields->addWidget(password);
     auto *top = new QHBoxLayout;
@@ -76,24 +78,31 @@ Tftpfrm::Tftpfrm(Tfrm *frm)
     connect(btn2, &QPushButton::clicked, this, [this] { close(); });
     connect(Tim, &QTimer::timeout, this, [this] { TimTimer(); });
 
-    FtpClient *client = m_session->client();
-    connect(client, &FtpClient::logLine, this, [this](FtpClient::LogKind kind, const QByteArray &line) {
+    connect(m_session, &FtpSession::logLine, this, [this](FileTransfer::LogKind kind, const QByteArray &line) {
         switch (kind) {
-        case FtpClient::LogKind::Received:
+        case FileTransfer::LogKind::Received:
             idLogReceived(line);
             break;
-        case FtpClient::LogKind::Sent:
+        case FileTransfer::LogKind::Sent:
             idLogSent(line);
             break;
-        case FtpClient::LogKind::Note:
+        case FileTransfer::LogKind::Note:
             idLogNote(line);
             break;
         }
     });
     m_session->onStatus = [this](const QString &text) { setInformer(text); };
+    // A server seen for the first time: the user compares the fingerprint and decides.
+    m_session->setTrustQuestion(
+        [this](const ServerIdentity &identity) { return MessageBox::confirm(boxParent(), ServerTrust::question(identity)); });
 }
 
 Tftpfrm::~Tftpfrm() = default;
+
+QWidget *Tftpfrm::boxParent() const
+{
+    return m_shell->mainWindow();
+}
 
 void Tftpfrm::showEvent(QShowEvent *event)
 {
@@ -104,6 +113,19 @@ void Tftpfrm::showEvent(QShowEvent *event)
 void Tftpfrm::FormShow()
 {
     Informer->clear();
+    const AppState &s = m_shell->state();
+    const TransferProtocol protocol = s.Settings.protocol;
+    const QString name = protocol == TransferProtocol::Ftps ? QStringLiteral("FTP с шифрованием (TLS)")
+        : protocol == TransferProtocol::Sftp                ? QStringLiteral("SFTP (SSH)")
+                                                            : QStringLiteral("FTP");
+    setWindowTitle(protocol == TransferProtocol::Ftps ? QStringLiteral("Вход на FTP сервер (TLS)")
+            : protocol == TransferProtocol::Sftp      ? QStringLiteral("Вход на сервер SFTP (SSH)")
+                                                      : QStringLiteral("Вход на FTP сервер"));
+    QString text = QStringLiteral("Сервер %1, порт %2, протокол %3").arg(s.FtpHost.trimmed(), s.FtpPort.trimmed(), name);
+    if (protocol == TransferProtocol::Sftp)
+        text += QStringLiteral(".\nБез пароля вход выполняется по ключу SSH (агент или папка ~/.ssh).");
+    Server->setText(text);
+    Server->setAccessibleName(text);
 }
 
 void Tftpfrm::setInformer(const QString &text)
@@ -114,32 +136,40 @@ void Tftpfrm::setInformer(const QString &text)
 
 bool Tftpfrm::closeQuery()
 {
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     if (!s.FtpConnected && !s.LocalFallback) {
-        MessageBox::error(m_frm, QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!"));
+        MessageBox::error(boxParent(), QStringLiteral("Вы не вошли на сервер и не загрузили необходимые файлы!"));
         s.FtpLoggedIn = false;
-        m_frm->ResetSession();
+        m_shell->ResetSession();
     }
     return true;
 }
 
 void Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
-    if (user.isEmpty() || password.isEmpty()) {
+    AppState &s = m_shell->state();
+    // An SSH server may take a key instead of the password.
+    const bool keyLogin = s.Settings.protocol == TransferProtocol::Sftp;
+    if (user.isEmpty() || (password.isEmpty() && !keyLogin)) {
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
         return;
     }
-    AppState &s = m_frm->state();
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
-    const ConfigTab *cfg = m_frm->configTab;
-    const bool ftpMode = cfg->sourceMode() == SourceMode::Ftp;
-    s.SipFileName = (ftpMode ? cfg->LabeledEdit7 : cfg->LabeledEdit1)->text();
-    s.DialplanFileName = (ftpMode ? cfg->LabeledEdit8 : cfg->LabeledEdit2)->text();
+    const ProgramSettings &settings = s.Settings;
+    const bool ftpMode = settings.mode == SourceMode::Ftp;
+    s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
+    s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
+
+    QString error;
+    // A protocol the settings file names but the program does not know: no guess.
+    if (!s.Settings.unknownProtocol.isEmpty() && !m_session->connectClient(&error)) {
+        MessageBox::error(boxParent(), error);
+        return;
+    }
 
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;
-    QString error;
     // A login is always a fresh connection.
     if (m_session->client()->isConnected())
         FtpToggleConnection(&error);
@@ -150,6 +180,9 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
             error = m_session->client()->errorString();
     }
     ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
+    // A refused encryption or a changed server key is worth more than a status line.
+    if (!ok && m_session->client()->securityFailure())
+        MessageBox::error(boxParent(), error);
     if (!ok) {
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
@@ -170,16 +203,21 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     BusyScope::pause(200);
     s.FtpLoggedIn = true;
     s.FtpConnected = true;
-    m_frm->Btn_login->hide();
+    m_shell->setLoginButtonVisible(false);
 
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     close();
+}
+
+void Tftpfrm::loginAgain()
+{
+    FtpLogin(user_ed->text(), pwd_ed->text());
 }
 
 bool Tftpfrm::FtpToggleConnection(QString *error)
 {
-    AppState &s = m_frm->state();
-    FtpClient *client = m_session->client();
+    AppState &s = m_shell->state();
+    FileTransfer *client = m_session->client();
     if (client->isConnected()) {
         client->disconnectFromHost();
         s.FtpConnected = false;

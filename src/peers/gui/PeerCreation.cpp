@@ -2,8 +2,9 @@
 #include "peers/gui/PeersTab.h"
 
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
-#include "ftp/gui/Tftpfrm.h"
+#include "app/AppState.h"
+#include "app/gui/Shell.h"
+#include "ftp/gui/FtpTransfers.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/Tfrm_newsip.h"
@@ -20,8 +21,8 @@ void PeersTab::ToolButton2Click()
     QStringList items;
     for (int i = 0; i < ComboBox1->count(); ++i)
         items.append(ComboBox1->itemText(i));
-    m_frm->frm_newsip->setContexts(items);
-    m_frm->frm_newsip->exec();
+    m_newPeer->setContexts(items);
+    m_newPeer->exec();
 }
 
 bool PeersTab::AppendPeer(const NewPeerFields &fields)
@@ -30,7 +31,7 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
     if (!settleUnappliedEdit())
         return false;
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm->frm_newsip, s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_newPeer, s.SipFileName);
     if (!loaded)
         return false;
     const PeerBase::ParsedBase &base = loaded->base;
@@ -45,22 +46,21 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         {&fields.codec, &peer.codec},   {&fields.host, &peer.host},
     };
     for (const auto &[text, bytes] : typed) {
-        if (!PeerFiles::encodeTyped(m_frm->frm_newsip, *text, encoding, s.SipFileName, bytes))
+        if (!PeerFiles::encodeTyped(m_newPeer, *text, encoding, s.SipFileName, bytes))
             return false;
     }
 
     const PeerBase::PeerAppend append = PeerBase::AppendPeer(base, peer);
     if (append.problem != PeerBase::NewPeerProblem::None) {
-        MessageBox::warning(m_frm->frm_newsip, PeerBase::newPeerProblemText(append.problem, fields.number));
+        MessageBox::warning(m_newPeer, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
     DataWrite::Outcome outcome;
-    if (!PeerFiles::writeBase(m_frm->frm_newsip, s.SipFileName, base, append.edits, &outcome))
+    if (!PeerFiles::writeBase(m_newPeer, s.SipFileName, base, append.edits, &outcome))
         return false;
-    if (ftpMode())
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    m_shell->ftp().storeWritten(s.SipFileName);
 
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     showCheck(outcome);
     if (lBox1->count() > 0) {
         for (QWidget *w : std::initializer_list<QWidget *>{ToolButton3, ToolButton4, ToolButton6, ToolButton7,

@@ -2,8 +2,9 @@
 #include "peers/gui/PeersTab.h"
 
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
-#include "ftp/gui/Tftpfrm.h"
+#include "app/AppState.h"
+#include "app/gui/Shell.h"
+#include "ftp/gui/FtpTransfers.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -16,11 +17,11 @@ void PeersTab::ToolButton3Click()
 {
     const QListWidgetItem *item = lBox1->currentItem();
     if (!item) {
-        MessageBox::error(m_frm, QStringLiteral("Выберите номер для удаления!"));
+        MessageBox::error(boxParent(), QStringLiteral("Выберите номер для удаления!"));
         return;
     }
     const QByteArray number = item->text().toLatin1();
-    if (!MessageBox::confirm(m_frm, QStringLiteral("Вы действительно хотите удалить номер: ") + item->text()))
+    if (!MessageBox::confirm(boxParent(), QStringLiteral("Вы действительно хотите удалить номер: ") + item->text()))
         return;
     DeletePeer(number);
 }
@@ -32,29 +33,28 @@ void PeersTab::DeletePeer(const QByteArray &number)
     if (m_editorNumber != number && !settleUnappliedEdit())
         return;
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
     if (!loaded)
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
     DataWrite::Outcome outcome;
-    if (!edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, edits, &outcome))
+    if (!edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, edits, &outcome))
         return;
-    if (ftpMode())
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    m_shell->ftp().storeWritten(s.SipFileName);
 
     {
         // The deleted number's text is not worth a question.
         const QSignalBlocker blocker(Memo1->document());
         Memo1->document()->setModified(false);
     }
-    m_frm->LoadDataFiles();
+    m_shell->LoadDataFiles();
     showCheck(outcome);
     if (s.NumberCount == 0) {
         // The reload has disabled the number's controls and unticked the switch.
         const QSignalBlocker blocker(Memo1->document());
         Memo1->clear();
-        m_frm->setStatusText(3, QString());
+        m_shell->setStatusText(3, QString());
     }
 }

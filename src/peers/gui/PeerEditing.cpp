@@ -2,11 +2,11 @@
 // the editor below the extended switch.
 #include "peers/gui/PeersTab.h"
 
+#include "app/AppState.h"
 #include "app/TextFile.h"
-#include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
-#include "ftp/gui/Tftpfrm.h"
+#include "app/gui/Shell.h"
+#include "ftp/gui/FtpTransfers.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -21,11 +21,6 @@ namespace {
 const QString kChanged = QStringLiteral("Изменен");
 const QString kSaved = QStringLiteral("Сохранен");
 } // namespace
-
-bool PeersTab::ftpMode() const
-{
-    return m_frm->configTab->sourceMode() == SourceMode::Ftp;
-}
 
 void PeersTab::ComboBox1Select()
 {
@@ -45,19 +40,18 @@ void PeersTab::Button1Click()
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
     if (!loaded)
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
     DataWrite::Outcome outcome;
-    if (!change.edits.isEmpty() && !PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits, &outcome))
+    if (!change.edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits, &outcome))
         return;
     ShowPeer(number);
     showCheck(outcome);
     // Stored back whether or not the context changed.
-    if (ftpMode())
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    m_shell->ftp().storeWritten(s.SipFileName);
     Button1->setEnabled(false);
 }
 
@@ -66,12 +60,12 @@ void PeersTab::CheckBox1Click()
     if (CheckBox1->isChecked()) {
         if (!lBox1->currentItem()) {
             CheckBox1->setChecked(false);
-            MessageBox::error(m_frm, QStringLiteral("Вы не выбрали ни одного номера для редактирования!"));
+            MessageBox::error(boxParent(), QStringLiteral("Вы не выбрали ни одного номера для редактирования!"));
             return;
         }
         fillEditor();
         Memo1->setEnabled(true);
-        m_frm->setStatusText(3, QStringLiteral("Редактирование"));
+        m_shell->setStatusText(3, QStringLiteral("Редактирование"));
         return;
     }
     if (!settleUnappliedEdit()) {
@@ -85,8 +79,8 @@ void PeersTab::CheckBox1Click()
         Memo1->document()->setModified(false);
     }
     Button3->setEnabled(false);
-    m_frm->setStatusText(2, QString());
-    m_frm->setStatusText(3, QString());
+    m_shell->setStatusText(2, QString());
+    m_shell->setStatusText(3, QString());
 }
 
 void PeersTab::fillEditor()
@@ -102,7 +96,7 @@ void PeersTab::fillEditor()
     m_editorRow = lBox1->currentRow();
     if (dropsEdit) {
         // The changes the user chose not to apply are gone with the old text.
-        m_frm->setStatusText(2, QString());
+        m_shell->setStatusText(2, QString());
         Button3->setEnabled(false);
     }
 }
@@ -110,7 +104,7 @@ void PeersTab::fillEditor()
 void PeersTab::Memo1Change()
 {
     const bool changed = Memo1->document()->isModified() && Memo1->isEnabled();
-    m_frm->setStatusText(2, changed ? kChanged : kSaved);
+    m_shell->setStatusText(2, changed ? kChanged : kSaved);
     Button3->setEnabled(changed);
 }
 
@@ -124,13 +118,13 @@ void PeersTab::Button3Click()
 bool PeersTab::applyEditedText()
 {
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_frm, s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
     if (!loaded)
         return false;
     const PeerBase::ParsedBase &base = loaded->base;
     const DisplayText::Encoding encoding = loaded->encoding;
     QByteArray typed;
-    if (!PeerFiles::encodeTyped(m_frm, Memo1->toPlainText(), encoding, s.SipFileName, &typed))
+    if (!PeerFiles::encodeTyped(boxParent(), Memo1->toPlainText(), encoding, s.SipFileName, &typed))
         return false;
 
     const PeerBase::SectionChange change =
@@ -138,27 +132,26 @@ bool PeersTab::applyEditedText()
     DataWrite::Outcome outcome;
     switch (change.outcome) {
     case PeerBase::SectionOutcome::SectionLinesRefused:
-        MessageBox::error(m_frm, QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
+        MessageBox::error(boxParent(), QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
                                                 "с «[», допустима только как заголовок раздела."));
         return false;
     case PeerBase::SectionOutcome::NotFound:
-        MessageBox::error(m_frm, QStringLiteral("Номер ") + QString::fromLatin1(m_editorNumber)
+        MessageBox::error(boxParent(), QStringLiteral("Номер ") + QString::fromLatin1(m_editorNumber)
                               + QStringLiteral(" не существует в базе: изменения не применены."));
         return false;
     case PeerBase::SectionOutcome::Changed:
-        if (!PeerFiles::writeBase(m_frm, s.SipFileName, base, change.edits, &outcome))
+        if (!PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:
         break;
     }
-    if (ftpMode())
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    m_shell->ftp().storeWritten(s.SipFileName);
     {
         const QSignalBlocker blocker(Memo1->document());
         Memo1->document()->setModified(false);
     }
-    m_frm->setStatusText(2, kSaved);
+    m_shell->setStatusText(2, kSaved);
     showCheck(outcome);
     Button3->setEnabled(false);
     return true;
@@ -172,7 +165,7 @@ bool PeersTab::settleUnappliedEdit(bool canCancel)
     if (canCancel)
         buttons << QStringLiteral("Отмена");
     // Without Отмена, Escape keeps the text: it applies.
-    const int answer = MessageBox::ask(m_frm,
+    const int answer = MessageBox::ask(boxParent(),
                                        QStringLiteral("Текст номера ") + QString::fromLatin1(m_editorNumber)
                                            + QStringLiteral(" изменен. Применить изменения?"),
                                        buttons, canCancel ? 2 : 0);
@@ -182,7 +175,7 @@ bool PeersTab::settleUnappliedEdit(bool canCancel)
         // The text stays until whatever replaces it does; it is no longer asked about.
         const QSignalBlocker blocker(Memo1->document());
         Memo1->document()->setModified(false);
-        m_frm->setStatusText(2, QString());
+        m_shell->setStatusText(2, QString());
         Button3->setEnabled(false);
         return true;
     }

@@ -5,7 +5,7 @@
 #include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/AppState.h"
 #include "peers/NumberTools.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/TfrmMassEdit.h"
@@ -22,8 +22,8 @@
 
 void PeersTab::ToolButton6Click()
 {
-    m_frm->frm_check->btn1->setEnabled(true);
-    m_frm->frm_check->exec();
+    m_check->btn1->setEnabled(true);
+    m_check->exec();
 }
 
 void PeersTab::ToolButton7Click()
@@ -31,8 +31,8 @@ void PeersTab::ToolButton7Click()
     QStringList shown;
     for (int i = 0; i < ComboBox1->count(); ++i)
         shown.append(ComboBox1->itemText(i));
-    m_frm->frmMassEdit->prepare(shown, state().ContextList);
-    m_frm->frmMassEdit->exec();
+    m_massEdit->prepare(shown, state().ContextList);
+    m_massEdit->exec();
 }
 
 void PeersTab::ToolButton4Click()
@@ -51,7 +51,7 @@ void PeersTab::find_edKeyPress(QChar key)
 void PeersTab::find_btnClick()
 {
     if (find_ed->text().isEmpty()) {
-        MessageBox::warning(m_frm, QStringLiteral("Введите условие поиска!"));
+        MessageBox::warning(boxParent(), QStringLiteral("Введите условие поиска!"));
         return;
     }
     FindNumber(find_ed->text());
@@ -101,7 +101,7 @@ void PeersTab::FilterByContext(const QByteArray &context)
     const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
     if (!loaded) {
         showNumbers({});
-        MessageBox::error(m_frm,
+        MessageBox::error(boxParent(),
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
         return;
     }
@@ -110,11 +110,11 @@ void PeersTab::FilterByContext(const QByteArray &context)
 
 void PeersTab::ToolButton25Click()
 {
-    const QString path = FileDialog::getSaveFileName(m_frm, QStringLiteral("Экспорт списка номеров"), QString(),
+    const QString path = FileDialog::getSaveFileName(boxParent(), QStringLiteral("Экспорт списка номеров"), QString(),
                                                      QStringLiteral("Список номеров (*.txt)"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     QString reason;
     if (!TextFile::writeAll(path, PeerBase::exportNumberList(listedNumbers()), &reason))
-        MessageBox::error(m_frm, TextFile::cannotWrite(path, reason));
+        MessageBox::error(boxParent(), TextFile::cannotWrite(path, reason));
 }

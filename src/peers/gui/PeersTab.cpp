@@ -1,10 +1,11 @@
 #include "peers/gui/PeersTab.h"
 
+#include "app/AppState.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/PeerFiles.h"
@@ -28,9 +29,9 @@
 
 using Widgets::named;
 
-PeersTab::PeersTab(Tfrm *frm)
-    : QWidget(frm)
-    , m_frm(frm)
+PeersTab::PeersTab(Shell *shell)
+    : QWidget(shell->mainWindow())
+    , m_shell(shell)
 {
     setObjectName(QStringLiteral("TB3"));
     buildNumberPanel();
@@ -62,7 +63,12 @@ PeersTab::PeersTab(Tfrm *frm)
 
 AppState &PeersTab::state()
 {
-    return m_frm->state();
+    return m_shell->state();
+}
+
+QWidget *PeersTab::boxParent() const
+{
+    return m_shell->mainWindow();
 }
 
 void PeersTab::buildNumberPanel()
@@ -215,13 +221,13 @@ void PeersTab::buildPropertiesPanel()
 
 void PeersTab::showCheck(const DataWrite::Outcome &outcome)
 {
-    m_frm->setStatusText(3, DataWrite::warningSummary(outcome));
+    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
 }
 
 void PeersTab::setFtpLayout(bool ftp)
 {
     ftpLogPanel->setVisible(ftp);
-    applyLayout(m_frm->width(), m_frm->height());
+    applyLayout(window()->width(), window()->height());
 }
 
 void PeersTab::applyLayout(int W, int H)
@@ -246,7 +252,7 @@ bool PeersTab::LoadNumberList()
     QString reason;
     const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
     if (!loaded) {
-        MessageBox::error(m_frm, TextFile::withReason(
+        MessageBox::error(boxParent(), TextFile::withReason(
                                      QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
         return false;
     }
@@ -266,7 +272,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
         reselectEditedNumber();
         return;
     }
-    m_frm->UpdateStatusBar();
+    m_shell->UpdateStatusBar();
     AppState &s = state();
     s.PeerText.clear();
 
@@ -275,7 +281,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
     QString reason;
     const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
     if (!loaded) {
-        MessageBox::error(m_frm,
+        MessageBox::error(boxParent(),
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
         return;
     }
@@ -332,6 +338,12 @@ void PeersTab::lBox1Click()
         return;
     // ShowPeer leaves "Применить" disabled until the user picks a context.
     ShowPeer(item->text().toLatin1());
+}
+
+void PeersTab::showSelectedPeer()
+{
+    if (const QListWidgetItem *item = lBox1->currentItem())
+        ShowPeer(item->text().toLatin1());
 }
 
 bool PeersTab::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DataWrite.h"
+#include "peers/gui/NumberTab.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,29 +20,34 @@ class QPushButton;
 class QSplitter;
 class QToolBar;
 class QToolButton;
-class Tfrm;
+class Shell;
+class Tfrm_check;
+class Tfrm_newsip;
+class TfrmMassEdit;
 struct AppState;
-
-// What the new-number dialog collected: the typed texts, and the context as
-// the bytes the dialplan holds for it.
-struct NewPeerFields {
-    QString number;
-    QString user;
-    QString secret;
-    QString codec;
-    QString host;
-    QByteArray context;
-    bool nat = false;
-    bool canreinvite = false;
-};
 
 // The "Управление SIP номерами" tab: the number list on the left and the
 // number's properties on the right.
-class PeersTab : public QWidget
+class PeersTab : public QWidget, public NumberTab
 {
     Q_OBJECT
 public:
-    explicit PeersTab(Tfrm *frm);
+    explicit PeersTab(Shell *shell);
+
+    // The tab's dialogs, made by the shell after the tab.
+    void setDialogs(Tfrm_newsip *newPeer, TfrmMassEdit *massEdit, Tfrm_check *check);
+    // Fills the three context drop-downs with the dialplan's contexts (as
+    // shown), the first one selected in ComboBox1, none in the filter.
+    void setContextItems(const QStringList &items);
+    // After a read of the base: a number can be added when it was read.
+    void setBaseLoaded(bool loaded);
+    // After a load: the controls as the base just read allows.
+    void showLoadedBase(bool sipLoaded, int numberCount);
+    // A session reset: empty lists and editor, the tools disabled.
+    void resetControls();
+    // The FTP protocol log under the editor.
+    void appendFtpLog(const QString &entry, bool follow);
+    void clearFtpLog();
 
     // Reads sip.conf into the number list; false when the file is missing or unreadable.
     bool LoadNumberList();
@@ -51,6 +57,7 @@ public:
     // Button1 disabled either way (the user's pick in ComboBox1 enables it).
     bool ShowPeerContext(const QByteArray &name);
     void lBox1Click();
+    void showSelectedPeer() override;
 
     // Editing a number (PeerEditing.cpp).
     void Button1Click();
@@ -62,9 +69,8 @@ public:
     // Before something replaces the editor's text: when it has unapplied
     // changes, asks whether to apply them. False when the user chose to stay
     // (or applying failed); the text and the selection are then kept.
-    // Asks about an unapplied edit of Memo1; false when the user chose
-    // Отмена. Without canCancel only Применить and Не применять are offered.
-    bool settleUnappliedEdit(bool canCancel = true);
+    // Without canCancel only Применить and Не применять are offered.
+    bool settleUnappliedEdit(bool canCancel = true) override;
 
     // Deleting a number (PeerDeletion.cpp).
     void ToolButton3Click();
@@ -74,7 +80,7 @@ public:
     void ToolButton2Click();
     // Appends the new number's section, reloads and shows it; false (after
     // telling the user why) when nothing was written.
-    bool AppendPeer(const NewPeerFields &fields);
+    bool AppendPeer(const NewPeerFields &fields) override;
 
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
@@ -95,7 +101,7 @@ public:
     void ToolButton25Click();
 
     // The numbers lBox1 shows, in order.
-    QList<QByteArray> listedNumbers() const;
+    QList<QByteArray> listedNumbers() const override;
     // Replaces the items of lBox1; nothing is selected afterwards.
     void showNumbers(const QList<QByteArray> &numbers);
     // Selects a row of lBox1 without it counting as the user's click.
@@ -148,14 +154,17 @@ private:
     bool applyEditedText();
     // Back to the number whose text the editor holds, without showing it again.
     void reselectEditedNumber();
-    bool ftpMode() const;
     // The number's section has no context line: nothing to select or apply.
     void showNoContextLine();
     void buildNumberPanel();
     void buildPropertiesPanel();
     AppState &state();
+    QWidget *boxParent() const;
 
-    Tfrm *m_frm;
+    Shell *m_shell;
+    Tfrm_newsip *m_newPeer = nullptr;
+    TfrmMassEdit *m_massEdit = nullptr;
+    Tfrm_check *m_check = nullptr;
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled

@@ -1,16 +1,16 @@
 #include "peers/gui/TfrmMassEdit.h"
 
+#include "app/AppState.h"
 #include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
-#include "app/gui/ConfigTab.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
-#include "ftp/gui/Tftpfrm.h"
+#include "ftp/gui/FtpTransfers.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
-#include "peers/gui/PeersTab.h"
+#include "peers/gui/NumberTab.h"
 #include "peers/gui/RunLog.h"
 
 #include <QComboBox>
@@ -27,9 +27,10 @@ namespace {
 constexpr qsizetype kLogBlock = 2048;
 } // namespace
 
-TfrmMassEdit::TfrmMassEdit(Tfrm *frm)
-    : ShellDialog("frmMassEdit", QStringLiteral("Обработка номеров"), frm)
-    , m_frm(frm)
+TfrmMassEdit::TfrmMassEdit(Shell *shell, NumberTab *numbers)
+    : ShellDialog("frmMassEdit", QStringLiteral("Обработка номеров"), shell->mainWindow())
+    , m_shell(shell)
+    , m_numbers(numbers)
 {
     auto *listEdit = new LabeledEdit("lbed1", QStringLiteral("Укажите список на обработку"), this);
     listEdit->setGeometry(8, 8, 360, 44);
@@ -93,7 +94,7 @@ void TfrmMassEdit::btn1Click()
         return;
     }
     // The reload at the end replaces the number's text in the editor.
-    if (!m_frm->peersTab->settleUnappliedEdit())
+    if (!m_numbers->settleUnappliedEdit())
         return;
     btn2->setEnabled(false);
     const bool completed = SwitchContextByList(lbed1->text(), m_contexts[index]);
@@ -122,7 +123,7 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         return false;
     }
     const BusyScope busy;
-    AppState &s = m_frm->state();
+    AppState &s = m_shell->state();
     const qsizetype count = numbers.size();
     log(PeerBase::MassSwitchLog::opening(path, cbox1->currentText(), count));
     PBar->setRange(0, int(qMax<qsizetype>(count - 1, 0)));
@@ -161,11 +162,10 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         return false;
     }
     loaded.reset(); // the reload keeps the written base; the old one can go
-    if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
+    m_shell->ftp().storeWritten(s.SipFileName);
     btn2->setEnabled(true);
     PBar->hide();
-    m_frm->LoadDataFiles();
-    m_frm->peersTab->showCheck(outcome);
+    m_shell->LoadDataFiles();
+    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
     return true;
 }

@@ -12,8 +12,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class NumberTab;
 class RunLog;
-class Tfrm;
+class Shell;
 
 // The mass context switch: the numbers of a list file, one a line, get the
 // chosen context.
@@ -21,7 +22,7 @@ class TfrmMassEdit : public ShellDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmMassEdit(Tfrm *frm);
+    TfrmMassEdit(Shell *shell, NumberTab *numbers);
 
     // Readies the dialog for a run: the contexts to choose from (as shown, and
     // as the dialplan holds them), an empty path, no context chosen, an empty log.
@@ -47,6 +48,7 @@ public:
 private:
     void log(const QStringList &lines);
 
-    Tfrm *m_frm;
+    Shell *m_shell;
+    NumberTab *m_numbers;
     QList<QByteArray> m_contexts;
 };

@@ -1,30 +1,30 @@
 #include "peers/gui/Tfrm_check.h"
 
+#include "app/AppState.h"
 #include "app/gui/BusyScope.h"
-#include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
-#include "ftp/gui/Tftpfrm.h"
+#include "ftp/gui/FtpTransfers.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
-#include "peers/gui/PeersTab.h"
+#include "peers/gui/NumberTab.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeView>
 
 using Widgets::named;
 
-Tfrm_check::Tfrm_check(Tfrm *frm)
-    : ShellDialog("frm_check", QStringLiteral("Устранение ошибок в базе номеров SIP"), frm)
-    , m_frm(frm)
+Tfrm_check::Tfrm_check(Shell *shell, NumberTab *numbers)
+    : ShellDialog("frm_check", QStringLiteral("Устранение ошибок в базе номеров SIP"), shell->mainWindow())
+    , m_shell(shell)
+    , m_numbers(numbers)
     , m_rows(new CheckRowsModel(this))
 {
     Image1 = named(new QLabel(this), "Image1");
@@ -108,14 +108,13 @@ void Tfrm_check::ListINfoActivated(int row)
 
 void Tfrm_check::CheckBase()
 {
-    PeersTab *tab = m_frm->peersTab;
     // The number is shown again afterwards: unapplied text is settled first,
     // so that applying it later cannot undo the repairs.
-    if (!tab->settleUnappliedEdit())
+    if (!m_numbers->settleUnappliedEdit())
         return;
     btn1->setEnabled(false);
-    AppState &s = m_frm->state();
-    const QList<QByteArray> numbers = tab->listedNumbers();
+    AppState &s = m_shell->state();
+    const QList<QByteArray> numbers = m_numbers->listedNumbers();
     pBar1->setRange(0, int(qMax<qsizetype>(numbers.size(), 1)));
     pBar1->setValue(0);
 
@@ -153,9 +152,7 @@ void Tfrm_check::CheckBase()
         }
     }
     loaded.reset(); // showing the number again uses the written base
-    if (m_frm->configTab->sourceMode() == SourceMode::Ftp)
-        m_frm->ftpfrm->FtpUpload(s.SipFileName);
-    if (const QListWidgetItem *item = tab->lBox1->currentItem())
-        tab->ShowPeer(item->text().toLatin1());
-    tab->showCheck(outcome);
+    m_shell->ftp().storeWritten(s.SipFileName);
+    m_numbers->showSelectedPeer();
+    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
 }

@@ -7,8 +7,9 @@ class QFrame;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class NumberTab;
 class QTreeView;
-class Tfrm;
+class Shell;
 
 // The base check: every number the list shows is brought to the standard
 // values, one result row per number.
@@ -16,7 +17,7 @@ class Tfrm_check : public ShellDialog
 {
     Q_OBJECT
 public:
-    explicit Tfrm_check(Tfrm *frm);
+    Tfrm_check(Shell *shell, NumberTab *numbers);
 
     // Checks and repairs the numbers lBox1 shows, in one read and at most one
     // write of sip.conf; stores the file on the FTP server once in FTP mode
@@ -44,6 +45,7 @@ public Q_SLOTS:
     void done(int result) override;
 
 private:
-    Tfrm *m_frm;
+    Shell *m_shell;
+    NumberTab *m_numbers;
     CheckRowsModel *m_rows;
 };

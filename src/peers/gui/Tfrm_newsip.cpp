@@ -1,10 +1,11 @@
 #include "peers/gui/Tfrm_newsip.h"
 
 #include "app/gui/MessageBox.h"
-#include "app/gui/Tfrm.h"
+#include "app/AppState.h"
+#include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "peers/PeerEdits.h"
-#include "peers/gui/PeersTab.h"
+#include "peers/gui/NumberTab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,9 +40,10 @@ QLineEdit *addEdit(const char *name, const QString &caption, int y, QWidget *par
 }
 } // namespace
 
-Tfrm_newsip::Tfrm_newsip(Tfrm *frm)
-    : ShellDialog("frm_newsip", QStringLiteral("Создание номера"), frm)
-    , m_frm(frm)
+Tfrm_newsip::Tfrm_newsip(Shell *shell, NumberTab *numbers)
+    : ShellDialog("frm_newsip", QStringLiteral("Создание номера"), shell->mainWindow())
+    , m_shell(shell)
+    , m_numbers(numbers)
 {
     buildFields();
     buildTemplatePanel();
@@ -143,7 +145,7 @@ void Tfrm_newsip::lbe1Change()
 
 void Tfrm_newsip::btn1Click()
 {
-    const AppState &s = m_frm->state();
+    const AppState &s = m_shell->state();
     const QString number = lbe1->text();
     bool duplicate = false;
     // Against every number of the base, also those a filter hides.
@@ -190,7 +192,7 @@ void Tfrm_newsip::btn1Click()
     peer.context = s.ContextList[context];
     peer.nat = CheckBox2->isChecked();
     peer.canreinvite = CheckBox1->isChecked();
-    if (m_frm->peersTab->AppendPeer(peer))
+    if (m_numbers->AppendPeer(peer))
         accept();
 }
 

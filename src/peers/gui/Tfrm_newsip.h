@@ -10,8 +10,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class NumberTab;
 class QPushButton;
-class Tfrm;
+class Shell;
 
 // "Создание номера": the fields of a new number, and the template panel to the
 // right that shows only in template mode.
@@ -19,7 +20,7 @@ class Tfrm_newsip : public ShellDialog
 {
     Q_OBJECT
 public:
-    explicit Tfrm_newsip(Tfrm *frm);
+    Tfrm_newsip(Shell *shell, NumberTab *numbers);
 
     static constexpr int kNarrowWidth = 384;
     // With the template panel: 633, or wider when the desktop's font needs it
@@ -81,7 +82,8 @@ private:
     void showTemplate();
     void selectContext(const QString &name);
 
-    Tfrm *m_frm;
+    Shell *m_shell;
+    NumberTab *m_numbers;
     int m_wideWidth = kWideWidth;
     PeerTemplates::PeerTemplate m_template;
 };
