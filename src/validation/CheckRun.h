@@ -66,6 +66,7 @@ enum class Rule : quint8 {
     DialplanBadPriority,
     DialplanUnclosedLabel,
     DialplanUnknownLine,
+    DialplanUnknownGeneral,
 };
 
 struct Place {

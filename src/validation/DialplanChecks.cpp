@@ -80,6 +80,17 @@ bool is(QByteArrayView text, const char *word, qsizetype size)
     return true;
 }
 
+// The options the dialplan loader reads from [general].
+bool generalOption(QByteArrayView name)
+{
+    for (const char *option : {"static", "writeprotect", "autofallthrough", "clearglobalvars", "extenpatternmatchnew",
+                               "overrideswitch", "userscontext", "dahdichan"}) {
+        if (equalsNoCase(name, option))
+            return true;
+    }
+    return false;
+}
+
 enum LineKind { Same, Exten, Include, Other, Unknown };
 
 // What the loader does with a line of a context, by its name (any letter
@@ -167,8 +178,12 @@ public:
 
     void assignment(quint32 s, const ConfigSyntax::Assignment &a, Place place) override
     {
-        if (m_context == kNoContext)
+        if (m_context == kNoContext) {
+            if (m_run.sections[s].kind == SpecialSection && !m_run.sections[s].isTemplate
+                && equalsNoCase(m_run.name(s), "general") && !generalOption(a.name))
+                m_run.add(place, Rule::DialplanUnknownGeneral, a.name);
             return;
+        }
         const QByteArrayView name = a.name;
         switch (lineKind(name)) {
         case Same:

@@ -145,6 +145,11 @@ QString findingText(const PendingFinding &f, bool cp1251)
         return QStringLiteral("неверный приоритет «%1»: Asterisk пропустит строку").arg(a);
     case Rule::DialplanUnclosedLabel:
         return QStringLiteral("метка без «)»: Asterisk пропустит строку");
+    case Rule::DialplanUnknownGeneral:
+        return QStringLiteral("«%1» в [general] план набора не читает (static, writeprotect, autofallthrough, "
+                              "clearglobalvars, extenpatternmatchnew, overrideswitch, userscontext): Asterisk её "
+                              "пропустит")
+            .arg(a);
     case Rule::DialplanUnknownLine:
         return QStringLiteral("«%1» не строка плана набора (exten, same, include, ignorepat, switch): Asterisk её "
                               "пропустит")

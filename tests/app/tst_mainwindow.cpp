@@ -227,7 +227,9 @@ void TestMainWindow::statusPanelFollowsWidth()
     QVERIFY(narrow + others <= 818);
     frm.resize(1000, 700);
     QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
-    QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332);
+    // The number list is 284 wide unless its tool bar needs more; the
+    // properties take what is left.
+    QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332 - (frm.peersTab->pnl1->width() - 284));
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
 }
 

@@ -200,6 +200,8 @@ void TestConfigCheck::rules_data()
     row("unclosed label", Kind::Dialplan, "[a]\nexten => s,1(top,NoOp\n", {"2:W метка без «)»"});
     row("unknown line in a context", Kind::Dialplan, "[globals]\nX=1\n[a]\nextn => s,1,NoOp\n",
         {"4:W «extn» не строка плана набора"});
+    row("[general] reads a few options", Kind::Dialplan, "[general]\nstatic=yes\nexten => s,1,NoOp\n[a]\n",
+        {"3:W «exten» в [general] план набора не читает"});
     row("hint and priorities", Kind::Dialplan,
         "[a]\nexten => 100,hint,SIP/100\nexten => 100,1,Dial(SIP/100)\nsame => n,Hangup()\n", none);
 }

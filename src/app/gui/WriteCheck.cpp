@@ -1,6 +1,8 @@
 #include "app/gui/WriteCheck.h"
 
+#include "app/AppState.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/Shell.h"
 
 #include <QFileInfo>
 
@@ -12,6 +14,12 @@ bool sayRefused(QWidget *parent, const DataWrite::Outcome &outcome)
         return false;
     MessageBox::error(parent, DataWrite::refusal() + QStringLiteral("\n\n") + DataWrite::refusalDetails(outcome));
     return true;
+}
+
+void showSummary(Shell *shell, const DataWrite::Outcome &outcome, const QString &path)
+{
+    const QString summary = DataWrite::warningSummary(outcome);
+    shell->setStatusText(0, summary.isEmpty() ? QStringLiteral("Загружен файл : ") + BareFileName(path) : summary);
 }
 
 void useSettings(bool ftpMode, const QString &dialplanPath)

@@ -3,6 +3,7 @@
 #include "app/DataWrite.h"
 
 class QWidget;
+class Shell;
 
 // What the window says after a write of a data file that the check refused.
 namespace WriteCheck {
@@ -15,5 +16,10 @@ bool sayRefused(QWidget *parent, const DataWrite::Outcome &outcome);
 // #include names are on the exchange (not read, said once); the numbers'
 // contexts are looked up in the dialplan at dialplanPath (none: not checked).
 void useSettings(bool ftpMode, const QString &dialplanPath);
+
+// The warnings a write of the file at path left, in the first panel of the
+// status bar ("Новых предупреждений проверки: 1") until the panel shows the
+// file again; without warnings the panel shows the file at once.
+void showSummary(Shell *shell, const DataWrite::Outcome &outcome, const QString &path);
 
 } // namespace WriteCheck

@@ -42,6 +42,9 @@ DialplanTab::DialplanTab(Shell *shell)
     Widgets::addSeparator(ToolBar1, "ToolButton27");
     ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
                                           QStringLiteral("Подсветка синтаксиса"), true);
+    Widgets::addSeparator(ToolBar1, "ConfigCheckSeparator");
+    ConfigCheckButton = Widgets::addToolButton(ToolBar1, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
@@ -94,6 +97,7 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
     connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
@@ -250,8 +254,8 @@ bool DialplanTab::SaveDialplan()
     ExtMemo->setModified(false);
     ExtMemo->markSaved();
     m_shell->UpdateStatusBar();
-    const QString warnings = DataWrite::warningSummary(outcome);
-    m_shell->setStatusText(2, warnings.isEmpty() ? QStringLiteral("Сохранен") : QStringLiteral("Сохранен. ") + warnings);
+    m_shell->setStatusText(2, QStringLiteral("Сохранен"));
+    WriteCheck::showSummary(m_shell, outcome, s.DialplanFileName);
     return true;
 }
 

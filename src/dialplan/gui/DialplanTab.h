@@ -11,6 +11,7 @@ class QToolBar;
 class QToolButton;
 class DialplanEditor;
 class Shell;
+class TfrmConfigCheck;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
 class DialplanTab : public QWidget
@@ -49,6 +50,10 @@ public:
     void GoToNextContext();
     void ToggleSearchPanel();
     void ToggleHighlighting();
+    // "Проверка конфигурации": the findings of the dialplan as the editor
+    // holds it (unsaved changes too); choosing one puts the cursor on its line.
+    void CheckConfiguration();
+    void GoToLine(int line);
 
     // Position of the last header FindContext found (editor bytes, from 0).
     qsizetype FoundPos = -1;
@@ -58,6 +63,7 @@ public:
     QToolButton *ToolButton10;
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
+    QToolButton *ConfigCheckButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
     DialplanEditor *ExtMemo;
@@ -79,4 +85,5 @@ private:
     QWidget *boxParent() const;
 
     Shell *m_shell;
+    TfrmConfigCheck *m_configCheck = nullptr;
 };

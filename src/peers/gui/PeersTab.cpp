@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -26,6 +27,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Widgets::named;
 
@@ -54,6 +57,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
     connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
@@ -88,6 +92,8 @@ void PeersTab::buildNumberPanel()
                                          QStringLiteral("Поиск и исправление ошибок в базе номеров"), {});
     ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
                                          QStringLiteral("Массовая обработка номеров"), {});
+    ConfigCheckButton = Widgets::addToolButton(TlBar, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
     ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
                                           QStringLiteral("Фильтр номеров по контексту"));
@@ -97,6 +103,9 @@ void PeersTab::buildNumberPanel()
     ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
                                           QStringLiteral("Экспорт списка номеров"));
     ToolButton25->setEnabled(false);
+    // The list keeps its width unless the tool bar needs more: every button
+    // stays in sight.
+    pnl1->setFixedWidth(std::max(284, TlBar->sizeHint().width() + 4));
 
     filter_pnl = named(new QFrame(pnl1), "filter_pnl");
     filterlabel = named(new QLabel(QStringLiteral("Укажите контекст для фильтра"), filter_pnl), "filterlabel");
@@ -221,7 +230,7 @@ void PeersTab::buildPropertiesPanel()
 
 void PeersTab::showCheck(const DataWrite::Outcome &outcome)
 {
-    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
+    WriteCheck::showSummary(m_shell, outcome, m_shell->state().SipFileName);
 }
 
 void PeersTab::setFtpLayout(bool ftp)
@@ -232,10 +241,13 @@ void PeersTab::setFtpLayout(bool ftp)
 
 void PeersTab::applyLayout(int W, int H)
 {
-    MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
+    // The offsets count from a list panel 284 wide; a wider one (a tool bar
+    // that needs the room) takes it from the properties.
+    const int wider = pnl1->width() - 284;
+    MemPanel->resize(qMax(0, W - 332 - wider), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
-    Bevel1->resize(qMax(0, W - 407), Bevel1->height());
-    Image3->move(W - 380, Image3->y());
+    Bevel1->resize(qMax(0, W - 407 - wider), Bevel1->height());
+    Image3->move(W - 380 - wider, Image3->y());
     if (ftpLogPanel->isVisibleTo(MemPanel)) {
         const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
         Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class TfrmConfigCheck;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -85,6 +86,10 @@ public:
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
     void ToolButton7Click();
+    // "Проверка конфигурации": the findings of sip.conf as Asterisk reads it;
+    // choosing one shows its number.
+    void CheckConfiguration();
+    void ShowNumberAtLine(int line);
 
     // Search, filter and export of the number list (PeerSearch.cpp).
     void ToolButton4Click();
@@ -121,6 +126,7 @@ public:
     QToolButton *ToolButton7;
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
+    QToolButton *ConfigCheckButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
@@ -165,6 +171,7 @@ private:
     Tfrm_newsip *m_newPeer = nullptr;
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
+    TfrmConfigCheck *m_configCheck = nullptr;
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled

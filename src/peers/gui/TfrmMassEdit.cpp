@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
@@ -166,6 +167,6 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     btn2->setEnabled(true);
     PBar->hide();
     m_shell->LoadDataFiles();
-    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
     return true;
 }

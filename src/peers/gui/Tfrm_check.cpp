@@ -6,6 +6,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
@@ -154,5 +155,5 @@ void Tfrm_check::CheckBase()
     loaded.reset(); // showing the number again uses the written base
     m_shell->ftp().storeWritten(s.SipFileName);
     m_numbers->showSelectedPeer();
-    m_shell->setStatusText(3, DataWrite::warningSummary(outcome));
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
 }
