@@ -2,6 +2,7 @@
 
 #include "app/DisplayText.h"
 #include "app/ProgramSettings.h"
+#include "peers/NumberList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,7 +34,7 @@ struct AppState {
     DisplayText::Encoding SipEncoding = DisplayText::Encoding::Utf8;
     DisplayText::Encoding DialplanEncoding = DisplayText::Encoding::Utf8;
 
-    QList<QByteArray> NumberList; // every number header of sip.conf, file order
+    PeerBase::NumberList NumberList; // every number header of sip.conf, file order
     int NumberCount = 0;
     QList<QByteArray> ContextList; // every context of extensions.conf, file order
     int ContextCount = 0;

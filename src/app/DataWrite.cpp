@@ -8,6 +8,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <optional>
 #include <sys/stat.h>
 
 namespace DataWrite {
@@ -45,6 +46,30 @@ bool sameFile(const QString &path, Kept *identity)
     identity->mtimeNs = mtime;
     return same;
 }
+
+// Hands every byte on to the file's sink and to the check.
+class CheckingSink : public ByteSink
+{
+public:
+    CheckingSink(ByteSink &out, ConfigCheck::Checker &checker)
+        : m_out(out)
+        , m_checker(checker)
+    {
+        setBuffer(m_buffer, m_buffer + sizeof m_buffer);
+    }
+
+protected:
+    void drain(const char *data, qsizetype size) override
+    {
+        m_checker.feed(QByteArrayView(data, size));
+        m_out.put(data, size);
+    }
+
+private:
+    ByteSink &m_out;
+    ConfigCheck::Checker &m_checker;
+    char m_buffer[kLeastRoom];
+};
 
 } // namespace
 
@@ -94,7 +119,7 @@ ConfigCheck::Report oldReport(const Request &request)
 
 // The same from the content the caller read: the kept report when it is
 // still the file's, else that content checked.
-ConfigCheck::Report previousReport(const Request &request, const QByteArray &previous)
+ConfigCheck::Report previousReport(const Request &request, QByteArrayView previous)
 {
     Kept identity;
     {
@@ -147,7 +172,7 @@ ConfigCheck::Options checkOptions(const Request &request)
     return defaults;
 }
 
-Outcome verdict(const Request &request, const ConfigCheck::Report &report, const QByteArray *previous)
+Outcome verdict(const Request &request, const ConfigCheck::Report &report, const QByteArrayView *previous)
 {
     Outcome outcome;
     // The old content matters only when the new one has findings: a sound
@@ -168,15 +193,45 @@ Outcome verdict(const Request &request, const ConfigCheck::Report &report, const
     return outcome;
 }
 
-Outcome commit(const Request &request, const QByteArray &content, const QByteArray *previous)
+Outcome commit(const Request &request, const QByteArray &content, const QByteArrayView *previous)
 {
-    const ConfigCheck::Report report = ConfigCheck::check(request.kind, content, checkOptions(request));
-    Outcome outcome = verdict(request, report, previous);
-    if (outcome.refused())
-        return outcome;
-    outcome.written = TextFile::writeAll(request.path, content, &outcome.reason);
+    return commit(
+        request, [&content](ByteSink &sink) { sink.put(content.constData(), content.size()); }, previous);
+}
+
+Outcome commit(const Request &request, const Producer &produce, const QByteArrayView *previous)
+{
+    // The check reads the content on its way to the file. A write in place
+    // produces the content twice (measured and judged, then written): once
+    // the verdict is given, the pieces go straight to the file.
+    const ConfigCheck::Options options = checkOptions(request);
+    std::optional<ConfigCheck::Checker> checker;
+    bool judged = false;
+    const Producer checked = [&](ByteSink &sink) {
+        if (judged) {
+            produce(sink);
+            return;
+        }
+        checker.emplace(request.kind, options);
+        CheckingSink tee(sink, *checker);
+        produce(tee);
+        tee.finish();
+    };
+    Outcome outcome;
+    ConfigCheck::Report report;
+    const TextFile::Verdict judge = [&](QString *reason) {
+        report = checker->finish();
+        judged = true;
+        outcome = verdict(request, report, previous);
+        *reason = outcome.reason;
+        return !outcome.refused();
+    };
+    QString reason;
+    outcome.written = TextFile::writeAll(request.path, checked, &reason, judge);
     if (outcome.written)
         written(request, report);
+    else
+        outcome.reason = reason;
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ByteSink.h"
 #include "validation/ConfigCheck.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // The one way a data file (the number base, the dialplan) is written, by the
@@ -62,14 +64,16 @@ struct Outcome {
 // Writes content as the file's new bytes, after checking it. previous: the
 // file's content as the caller read it, when it has it (the check then does
 // not read the file again).
-Outcome commit(const Request &request, const QByteArray &content, const QByteArray *previous = nullptr);
+Outcome commit(const Request &request, const QByteArray &content, const QByteArrayView *previous = nullptr);
+// The same, the content streamed from a producer (see TextFile::writeAll):
+// each call of produce hands the whole content to the sink, in order, once.
+// The check sees every piece on its way to the file and gives its verdict
+// before the file changes.
+Outcome commit(const Request &request, const Producer &produce, const QByteArrayView *previous = nullptr);
 
-// The parts of commit() for a write that produces its content in pieces:
-// feed every piece to a ConfigCheck::Checker made with checkOptions() while
-// writing the new file, take verdict() on its report before the new file
-// replaces the old one (refused(): drop the new file, the old one stays),
-// and written() once it did.
-Outcome verdict(const Request &request, const ConfigCheck::Report &report, const QByteArray *previous = nullptr);
+// The check's verdict on the report of a new content (the old content's
+// report compared with it), and the keeping of a written content's report.
+Outcome verdict(const Request &request, const ConfigCheck::Report &report, const QByteArrayView *previous = nullptr);
 void written(const Request &request, const ConfigCheck::Report &report);
 
 // "Изменение не записано: файл стал бы недопустим для Asterisk".

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 class TestDataWrite : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void refusalSaysTheErrors();
     void ftpModeLeavesIncludes();
     void keptReportFollowsTheFile();
+    void streamedWriteIsChecked_data();
+    void streamedWriteIsChecked();
 };
 
 void TestDataWrite::cleanup()
@@ -127,6 +131,47 @@ void TestDataWrite::keptReportFollowsTheFile()
     QVERIFY(DataWrite::commit(path, "[general]\n[100\n[101]\ntype=friend\n").written);
     TestFiles::write(path, "[general]\n");
     QVERIFY(DataWrite::commit(path, "[general]\n[100\n").refused());
+}
+
+void TestDataWrite::streamedWriteIsChecked_data()
+{
+    QTest::addColumn<bool>("inPlace"); // a second hard link keeps the file from being replaced by a rename
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("written");
+    const QByteArray sound = "[general]\r\n[100]\r\ntype=friend\r\n[101]\r\ntype=friend\r\n";
+    const QByteArray broken = "[general]\r\n[100]\r\ntype=friend\r\n[101\r\ntype=friend\r\n";
+    QTest::newRow("rename, sound") << false << sound << true;
+    QTest::newRow("rename, refused") << false << broken << false;
+    QTest::newRow("in place, sound") << true << sound << true;
+    QTest::newRow("in place, refused") << true << broken << false;
+}
+
+void TestDataWrite::streamedWriteIsChecked()
+{
+    // The content comes in pieces cut anywhere, even inside a CR LF; the
+    // check sees the same bytes the file gets, and a refusal leaves neither a
+    // changed file nor a temporary one.
+    QFETCH(bool, inPlace);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, written);
+    WorkDir dir;
+    const QString path = dir.file(QStringLiteral("sip.conf"));
+    const QByteArray before = "[general]\r\n[100]\r\ntype=friend\r\n";
+    TestFiles::write(path, before);
+    const QByteArray other = QFile::encodeName(dir.file(QStringLiteral("other")));
+    if (inPlace)
+        QVERIFY(::link(QFile::encodeName(path).constData(), other.constData()) == 0);
+    int calls = 0;
+    const DataWrite::Outcome outcome = DataWrite::commit(path, [&](ByteSink &sink) {
+        ++calls;
+        for (qsizetype at = 0; at < after.size(); at += 7)
+            sink.put(after.constData() + at, std::min<qsizetype>(7, after.size() - at));
+    });
+    QCOMPARE(outcome.written, written);
+    QCOMPARE(outcome.refused(), !written);
+    QCOMPARE(TestFiles::read(path), written ? after : before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), inPlace ? 2 : 1);
+    QCOMPARE(calls, inPlace && written ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestDataWrite)

@@ -35,11 +35,11 @@ void PeersTab::ShowNumberAtLine(int line)
     const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
     if (!loaded)
         return;
-    const QList<PeerBase::Section> &sections = loaded->base.sections();
+    const auto &sections = loaded->base.sections();
     const qsizetype index = line - 1;
-    const auto after = std::upper_bound(sections.cbegin(), sections.cend(), index,
+    const auto after = std::upper_bound(sections.begin(), sections.end(), index,
                                         [](qsizetype i, const PeerBase::Section &section) { return i < section.header; });
-    const PeerBase::Section *section = after == sections.cbegin() ? nullptr : &*(after - 1);
+    const PeerBase::Section *section = after == sections.begin() ? nullptr : after - 1;
     if (section && section->number && index < section->end) {
         const QString number = QString::fromLatin1(section->name.toByteArray());
         const QList<QListWidgetItem *> found = lBox1->findItems(number, Qt::MatchExactly);
