@@ -249,6 +249,49 @@ bool readLines(const QString &path, QList<QByteArray> *lines, QString *error)
     return true;
 }
 
+bool textStart(QByteArrayView data, qsizetype *start, QString *error)
+{
+    // The four-byte marks first: UTF-32 LE begins like UTF-16 LE.
+    static const struct {
+        const char *mark;
+        qsizetype size;
+        const char *name;
+    } wide[] = {
+        {"\xff\xfe\x00\x00", 4, "UTF-32 LE"},
+        {"\x00\x00\xfe\xff", 4, "UTF-32 BE"},
+        {"\xff\xfe", 2, "UTF-16 LE"},
+        {"\xfe\xff", 2, "UTF-16 BE"},
+    };
+    for (const auto &w : wide) {
+        if (data.startsWith(QByteArrayView(w.mark, w.size))) {
+            if (error)
+                *error = QStringLiteral("файл в кодировке %1; сохраните его в кодировке UTF-8 или Windows-1251")
+                             .arg(QLatin1String(w.name));
+            return false;
+        }
+    }
+    *start = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    return true;
+}
+
+bool dropByteOrderMark(QByteArray *data, QString *error)
+{
+    qsizetype start = 0;
+    if (!textStart(*data, &start, error))
+        return false;
+    data->remove(0, start);
+    return true;
+}
+
+bool readTextLines(const QString &path, QList<QByteArray> *lines, QString *error)
+{
+    QByteArray data;
+    if (!readAll(path, &data, error) || !dropByteOrderMark(&data, error))
+        return false;
+    *lines = splitLines(data);
+    return true;
+}
+
 QByteArray joinCrLf(const QList<QByteArray> &lines)
 {
     qsizetype total = 0;

@@ -40,6 +40,17 @@ QList<QByteArray> splitLines(const QByteArray &data);
 
 bool readLines(const QString &path, QList<QByteArray> *lines, QString *error = nullptr);
 
+// For the small text files a person writes with any editor (number lists,
+// templates, the settings files): a leading UTF-8 byte-order mark, which
+// Windows editors write, is dropped; a UTF-16 or UTF-32 file is refused with a
+// reason that names its encoding ("файл в кодировке UTF-16 LE; ...").
+bool dropByteOrderMark(QByteArray *data, QString *error = nullptr);
+// The same for bytes held elsewhere: *start is where the text begins (after
+// a UTF-8 mark, else 0); false with the reason for a UTF-16 or UTF-32 file.
+bool textStart(QByteArrayView data, qsizetype *start, QString *error = nullptr);
+// readLines for such a file.
+bool readTextLines(const QString &path, QList<QByteArray> *lines, QString *error = nullptr);
+
 // Every line followed by CR LF, the last one too.
 QByteArray joinCrLf(const QList<QByteArray> &lines);
 

@@ -90,11 +90,13 @@ int switchContext(const CliRun &run)
     const QString contextText = run.args.arguments.value(1);
     ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readAll(listPath, &listFile, &reason))
+    qsizetype textStart = 0;
+    if (!TextFile::readAll(listPath, &listFile, &reason) || !TextFile::textStart(listFile.view(), &textStart, &reason))
         return fail(TextFile::cannotRead(listPath, reason));
-    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    const QByteArrayView listText = listFile.view().sliced(textStart);
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listText);
     // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listText);
     listFile = ByteBuffer();
     CliFiles::Base base;
     QByteArray context;
@@ -102,38 +104,46 @@ int switchContext(const CliRun &run)
         return code;
     const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.parsed, numbers, context);
 
+    // Written before the numbers are logged, so that their lines say whether
+    // the change was stored.
+    QString error;
+    const bool saved = CliFiles::commit(base, result.edits, run.dryRun, &error);
     if (!run.dryRun) {
         ByteBuffer log(numbers.totalBytes() + 48 * numbers.size() + 1024);
         for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {
             appendText(line, &log);
             log.append('\n');
         }
-        // The outcome texts, made once.
-        QByteArray outcomeText[4];
-        for (const auto outcome : {PeerBase::ContextOutcome::Changed, PeerBase::ContextOutcome::NotFound,
-                                   PeerBase::ContextOutcome::EmptyFile, PeerBase::ContextOutcome::Refused})
-            outcomeText[int(outcome)] = PeerBase::contextResultText(outcome).toUtf8();
-        const QByteArray prefix = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome::EmptyFile).toUtf8();
+        // The texts after the number, made once for each outcome.
+        constexpr int kOutcomes = int(PeerBase::ContextOutcome::Skipped) + 1;
+        QByteArray outcomeText[kOutcomes];
+        for (int o = 0; o < kOutcomes; ++o) {
+            const QString line = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome(o), saved);
+            outcomeText[o] = line.sliced(line.indexOf(QLatin1Char(':')) + 2).toUtf8();
+        }
+        const QByteArray prefix = QByteArrayLiteral("Номер: ");
         for (qsizetype i = 0; i < numbers.size(); ++i) {
+            if (result.outcomes[i] == PeerBase::ContextOutcome::Skipped)
+                continue;
             log.append(prefix);
-            DisplayText::appendAsUtf8(numbers[i], listEncoding, &log);
+            DisplayText::appendAsUtf8(numbers[i].trimmed(), listEncoding, &log);
             log.append(outcomeText[int(result.outcomes[i])]);
             log.append('\n');
         }
-        appendText(PeerBase::MassSwitchLog::closing(), &log);
+        appendText(saved ? PeerBase::MassSwitchLog::closing()
+                         : PeerBase::MassSwitchLog::writeFailed(base.path, error),
+                   &log);
         log.append('\n');
         CliOutput::write(log.view());
     }
+    if (!saved)
+        return fail(PeerBase::MassSwitchLog::writeFailed(base.path, error));
     qsizetype missing = 0;
     qsizetype blank = 0;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        missing += result.outcomes[i] != PeerBase::ContextOutcome::Changed;
-        blank += numbers[i].isEmpty();
+    for (const PeerBase::ContextOutcome outcome : result.outcomes) {
+        blank += outcome == PeerBase::ContextOutcome::Skipped;
+        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
     }
-
-    QString error;
-    if (!CliFiles::commit(base, result.edits, run.dryRun, &error))
-        return fail(PeerBase::MassSwitchLog::writeFailed(base.path, error));
     if (blank > 0)
         CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
     if (missing > 0)

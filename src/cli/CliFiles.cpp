@@ -25,7 +25,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
     } else {
         QList<QByteArray> lines;
         QString reason;
-        if (!TextFile::readLines(settingsName, &lines, &reason)) {
+        if (!TextFile::readTextLines(settingsName, &lines, &reason)) {
             *error = TextFile::cannotRead(settingsName, reason);
             return false;
         }

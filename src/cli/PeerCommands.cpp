@@ -156,7 +156,9 @@ int setContext(const CliRun &run)
         break;
     case PeerBase::ContextOutcome::NotFound:
     case PeerBase::ContextOutcome::EmptyFile:
+    case PeerBase::ContextOutcome::Skipped:
         return numberMissing(number);
+    case PeerBase::ContextOutcome::NoContextLine:
     case PeerBase::ContextOutcome::Refused:
         return fail(QStringLiteral("Номер ") + number + PeerBase::contextResultText(change.outcome));
     }

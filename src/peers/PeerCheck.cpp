@@ -230,9 +230,11 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
     return result;
 }
 
-QString checkStateText(const PeerCheck &row)
+QString checkStateText(const PeerCheck &row, bool saved)
 {
-    return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
+    if (!row.repaired())
+        return QStringLiteral("В норме");
+    return saved ? QStringLiteral("Исправлен") : QStringLiteral("Не сохранено");
 }
 
 void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteBuffer *out)
@@ -286,6 +288,15 @@ QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encodin
     ByteBuffer out;
     appendCheckDetails(check, row, encoding, &out);
     return QString::fromUtf8(out.constData(), out.size());
+}
+
+QString checkSummaryText(qsizetype checked, qsizetype repaired, bool saved)
+{
+    return QStringLiteral("Проверено номеров: %1, %2: %3, в норме: %4")
+        .arg(checked)
+        .arg(saved ? QStringLiteral("исправлено") : QStringLiteral("не сохранено"))
+        .arg(repaired)
+        .arg(checked - repaired);
 }
 
 QString checkWriteFailedText(const QString &fileName, const QString &reason)

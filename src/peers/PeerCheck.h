@@ -65,14 +65,19 @@ struct BaseCheck {
 // then with the count of numbers done so far, and at the end.
 BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Progress &progress = {});
 
-// "Исправлен" or "В норме".
-QString checkStateText(const PeerCheck &row);
+// "Исправлен" or "В норме"; "Не сохранено" for a repaired number when the
+// repaired base could not be written (saved false).
+QString checkStateText(const PeerCheck &row, bool saved = true);
 // What the check did to the number's lines, for a person: "Было:" with the
 // lines it replaced, "Стало:" with what took their place, and the empty
 // secrets it left. Empty for a number in order.
 QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding);
 // The same as UTF-8, added to out.
 void appendCheckDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding, ByteBuffer *out);
+// The line above the rows: "Проверено номеров: 100000, исправлено: 12, в
+// норме: 99988" ("не сохранено" in place of "исправлено" when the repaired
+// base could not be written).
+QString checkSummaryText(qsizetype checked, qsizetype repaired, bool saved = true);
 // The row added when the repaired base could not be written.
 QString checkWriteFailedText(const QString &fileName, const QString &reason);
 

@@ -20,6 +20,11 @@ NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number)
     return {};
 }
 
+ContextOutcome missingContextOutcome(const ParsedBase &base, QByteArrayView number)
+{
+    return base.firstSectionNamed(number) >= 0 ? ContextOutcome::NoContextLine : ContextOutcome::NotFound;
+}
+
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
 {
     if (base.lineCount() == 0)
@@ -28,7 +33,7 @@ ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, c
         return {ContextOutcome::Refused, {}};
     const NotedLine line = firstContextLine(base, number);
     if (!line.isValid())
-        return {ContextOutcome::NotFound, {}};
+        return {missingContextOutcome(base, number), {}};
     return {ContextOutcome::Changed, {{line.index, 1, {"context = " + context}, line.at}}};
 }
 
@@ -39,9 +44,12 @@ QString contextResultText(ContextOutcome outcome)
         return QStringLiteral(" обработан");
     case ContextOutcome::NotFound:
         return QStringLiteral(" не существует в базе");
+    case ContextOutcome::NoContextLine:
+        return QStringLiteral(" не обработан: у номера нет строки context");
     case ContextOutcome::Refused:
         return QStringLiteral(" не обработан: имя контекста содержит перевод строки");
     case ContextOutcome::EmptyFile:
+    case ContextOutcome::Skipped:
         break;
     }
     return {};

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void settingsCheckHighlightsEmptyFields();
     void settingsSaveWritesSelectedMode();
     void programStateHoldsTheSettings();
+    void settingsFileWithByteOrderMark();
+    void pictureButtonsHaveTooltips();
     void accessibleIdsOnRequest();
 
 };
@@ -436,6 +439,38 @@ void TestMainWindow::programStateHoldsTheSettings()
     QCOMPARE(settings.localSipPath, QStringLiteral("/etc/asterisk/sip.conf"));
     QCOMPARE(settings.localDialplanPath, QStringLiteral("/etc/asterisk/extensions.conf"));
     QVERIFY(settings.backup);
+}
+
+// Saved by a Windows editor: the first key is still read (a lost "client"
+// key would mean FTP mode).
+void TestMainWindow::settingsFileWithByteOrderMark()
+{
+    Fixture::writeStandardDir();
+    TestFiles::write(QStringLiteral("Vestaro.conf"), "\xef\xbb\xbf" + Fixture::localSettings());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QVERIFY(frm.state().Settings.mode == SourceMode::Local);
+    QCOMPARE(frm.peersTab->lBox1->count(), 4);
+    QCOMPARE(m_messages->count(), 0);
+}
+
+// Buttons that show only a picture say what they do when the mouse rests on them.
+void TestMainWindow::pictureButtonsHaveTooltips()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    const QList<QPair<const char *, QString>> expected = {
+        {"ToolButton18", QStringLiteral("Фильтр номеров по контексту")},
+        {"ToolButton25", QStringLiteral("Экспорт списка номеров")},
+        {"ToolButton23", QStringLiteral("Панель перехода к контексту")},
+        {"ToolButton28", QStringLiteral("Подсветка синтаксиса")},
+        {"ToolButton1", QStringLiteral("Подключиться к AMI")},
+    };
+    for (const auto &[name, tip] : expected)
+        QCOMPARE(frm.findChild<QToolButton *>(QString::fromLatin1(name))->toolTip(), tip);
+    for (QToolButton *button : frm.findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^ToolButton\\d+$"))))
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
 }
 
 void TestMainWindow::accessibleIdsOnRequest()

@@ -113,15 +113,16 @@ void TestCliBase::switchContext()
     const CliRunner::Result run = cli(QStringLiteral("switch list.txt"), {context});
     QCOMPARE(run.code, code);
     QStringList log = PeerBase::MassSwitchLog::opening(QStringLiteral("list.txt"), context, numbers.size());
-    for (qsizetype i = 0; i < numbers.size(); ++i)
-        log.append(PeerBase::MassSwitchLog::numberLine(QString::fromLatin1(numbers[i]), core.outcomes[i]));
+    log += PeerBase::MassSwitchLog::numberLines(numbers, core.outcomes, DisplayText::Encoding::Utf8, 0,
+                                                numbers.size());
     log.append(PeerBase::MassSwitchLog::closing());
     QCOMPARE(QString::fromUtf8(run.out), log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), core.edits.isEmpty() ? sip : base.render(core.edits));
     // Said on standard error: a missing context, blank lines, numbers left out.
     const QString err = QString::fromUtf8(run.err);
     QCOMPARE(err.contains(QStringLiteral("Не существует в")), context == QLatin1String("elsewhere"));
-    QCOMPARE(err.contains(QStringLiteral("пустых строк в списке: 1")), numbers.contains(QByteArray()));
+    QCOMPARE(err.contains(QStringLiteral("пустых строк в списке: 1")),
+             core.outcomes.count(PeerBase::ContextOutcome::Skipped) == 1);
     QCOMPARE(err.contains(QStringLiteral("не обработано номеров")), code != 0);
 }
 

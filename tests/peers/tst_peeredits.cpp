@@ -227,12 +227,12 @@ void TestPeerEdits::changePeerContext_data()
         << QByteArray("[5]\ncontext=a\n[5]\ncontext=a") << QByteArray("5") << QByteArray("b")
         << ContextOutcome::Changed << QByteArray("[5]\r\ncontext = b\r\n[5]\r\ncontext=a\r\n");
     QTest::newRow("no context line, next section's untouched")
-        << kMixed << QByteArray("102") << QByteArray("x") << ContextOutcome::NotFound << QByteArray();
+        << kMixed << QByteArray("102") << QByteArray("x") << ContextOutcome::NoContextLine << QByteArray();
     QTest::newRow("scan stops at a blank line")
         << QByteArray("[5]\nsecret=a\n\ncontext=a\n") << QByteArray("5") << QByteArray("b")
-        << ContextOutcome::NotFound << QByteArray();
+        << ContextOutcome::NoContextLine << QByteArray();
     QTest::newRow("indented context line is not one")
-        << QByteArray("[5]\n  context=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::NotFound
+        << QByteArray("[5]\n  context=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::NoContextLine
         << QByteArray();
     QTest::newRow("comment lines are passed over")
         << QByteArray("[5]\n;note\ncontext=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::Changed
@@ -268,6 +268,8 @@ void TestPeerEdits::changePeerContext()
         QCOMPARE(text, QStringLiteral(" обработан"));
     if (outcome == ContextOutcome::NotFound)
         QCOMPARE(text, QStringLiteral(" не существует в базе"));
+    if (outcome == ContextOutcome::NoContextLine)
+        QCOMPARE(text, QStringLiteral(" не обработан: у номера нет строки context"));
 }
 
 void TestPeerEdits::replacePeerSection_data()

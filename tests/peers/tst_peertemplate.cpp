@@ -21,6 +21,7 @@ private Q_SLOTS:
     void unreadablePassword_data();
     void unreadablePassword();
     void saveFailure();
+    void byteOrderMarkSkipped();
 
 private:
     WorkDir *m_dir = nullptr;
@@ -159,6 +160,22 @@ void TestPeerTemplate::saveFailure()
     QVERIFY(!error.isEmpty());
     TemplateRead read;
     QVERIFY(!LoadTemplate(m_dir->file(QStringLiteral("missing.txt")), keyPath(), &read, &error));
+}
+
+// A template edited in a Windows editor keeps its first line.
+void TestPeerTemplate::byteOrderMarkSkipped()
+{
+    const QString path = m_dir->file(QStringLiteral("office.tpl"));
+    TestFiles::write(path, "\xef\xbb\xbfsecret\r\noffice\r\nalaw\r\n\r\nno\r\nno\r\nno\r\n");
+    TemplateRead read;
+    QString error;
+    QVERIFY(LoadTemplate(path, keyPath(), &read, &error));
+    QCOMPARE(read.values.value(0), QStringLiteral("secret"));
+    QCOMPARE(read.values.value(1), QStringLiteral("office"));
+
+    TestFiles::write(path, QByteArray("\xff\xfes\0", 4));
+    QVERIFY(!LoadTemplate(path, keyPath(), &read, &error));
+    QVERIFY2(error.contains(QStringLiteral("UTF-16 LE")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestPeerTemplate)

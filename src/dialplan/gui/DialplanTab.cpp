@@ -37,11 +37,11 @@ DialplanTab::DialplanTab(Shell *shell)
     ToolButton10 = Widgets::addToolButton(ToolBar1, "ToolButton10", Icons::icon(Icons::EditMode),
                                           QStringLiteral("Режим редактирования"), {}, true);
     Widgets::addSeparator(ToolBar1, "ToolButton11");
-    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext), {},
-                                          QStringLiteral("Панель перехода к контексту"));
+    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext),
+                                          QStringLiteral("Панель перехода к контексту"), {});
     Widgets::addSeparator(ToolBar1, "ToolButton27");
-    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
-                                          QStringLiteral("Подсветка синтаксиса"), true);
+    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
+                                          QStringLiteral("Подсветка синтаксиса"), {}, true);
     Widgets::addSeparator(ToolBar1, "ConfigCheckSeparator");
     ConfigCheckButton = Widgets::addToolButton(ToolBar1, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
                                                QStringLiteral("Проверка конфигурации"), {});
@@ -246,10 +246,16 @@ bool DialplanTab::SaveDialplan()
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
-    if (s.Settings.mode == SourceMode::Ftp) {
-        m_shell->ftp().storeWritten(s.DialplanFileName);
-        m_shell->ftp().FtpDownload(s.DialplanFileName);
+    if (!m_shell->ftp().storeWritten(s.DialplanFileName)) {
+        // Written here but not on the server (said in a box): the text stays
+        // marked as changed, and the working copy is not replaced by the
+        // server's.
+        m_shell->setStatusText(2, QStringLiteral("Изменен"));
+        ToolButton9->setEnabled(true);
+        return false;
     }
+    if (s.Settings.mode == SourceMode::Ftp)
+        m_shell->ftp().FtpDownload(s.DialplanFileName);
     ToolButton9->setEnabled(false);
     ExtMemo->setModified(false);
     ExtMemo->markSaved();

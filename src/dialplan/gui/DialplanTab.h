@@ -40,8 +40,9 @@ public:
 
     void ToggleEditMode();
     void MarkModified();
-    // Writes the editor's lines to the file (CR LF after each); false when
-    // nothing was written.
+    // Writes the editor's lines to the file (CR LF after each) and, in FTP
+    // mode, to the server; false when it reached neither, or the file but not
+    // the server (the text then stays marked as changed).
     bool SaveDialplan();
     // Looks for "[name]" in the text; name is the context as the file holds it.
     bool FindContext(const QByteArray &name);

@@ -68,8 +68,9 @@ bool PeersTab::FindNumber(const QString &text)
     }
     selectRow(int(row));
     lBox1->scrollToItem(lBox1->item(int(row)));
-    if (CheckBox1->isChecked())
-        ShowPeer(lBox1->item(int(row))->text().toLatin1());
+    // Shown as a click shows it, so that "Применить" and the deletion act on
+    // what the panel shows; unapplied text is asked about first.
+    ShowPeer(lBox1->item(int(row))->text().toLatin1());
     return true;
 }
 

@@ -95,13 +95,13 @@ void PeersTab::buildNumberPanel()
     ConfigCheckButton = Widgets::addToolButton(TlBar, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
                                                QStringLiteral("Проверка конфигурации"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
-    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
-                                          QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter),
+                                          QStringLiteral("Фильтр номеров по контексту"), {});
     ToolButton18->setCheckable(true);
     ToolButton18->setEnabled(false);
     Widgets::addSeparator(TlBar, "ToolButton24");
-    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
-                                          QStringLiteral("Экспорт списка номеров"));
+    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export),
+                                          QStringLiteral("Экспорт списка номеров"), {});
     ToolButton25->setEnabled(false);
     // The list keeps its width unless the tool bar needs more: every button
     // stays in sight.

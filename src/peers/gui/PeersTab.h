@@ -97,8 +97,8 @@ public:
     // Enter (character 13) in the search line searches.
     void find_edKeyPress(QChar key);
     void find_btnClick();
-    // Selects the first listed number that holds the text; with the extended
-    // switch on, shows it too. False when none does (no selection then).
+    // Selects and shows the first listed number that holds the text. False
+    // when none does (no selection then).
     bool FindNumber(const QString &text);
     void ToolButton18Click();
     void filterboxChange();

@@ -1,6 +1,7 @@
 #include "peers/gui/Tfrm_check.h"
 
 #include "app/AppState.h"
+#include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
@@ -51,8 +52,10 @@ Tfrm_check::Tfrm_check(Shell *shell, NumberTab *numbers)
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(100, 84, 332, 2);
 
+    Label3 = named(new QLabel(this), "Label3");
+    Label3->setGeometry(8, 98, 424, 18);
     ListINfo = named(new QTreeView(this), "ListINfo");
-    ListINfo->setGeometry(8, 100, 424, 300);
+    ListINfo->setGeometry(8, 118, 424, 282);
     ListINfo->setRootIsDecorated(false);
     ListINfo->setItemsExpandable(false);
     ListINfo->setUniformRowHeights(true);
@@ -64,6 +67,11 @@ Tfrm_check::Tfrm_check(Shell *shell, NumberTab *numbers)
     const int widths[] = {80, 80, 80, 100};
     for (int c = 0; c < CheckRowsModel::ColumnCount; ++c)
         ListINfo->setColumnWidth(c, widths[c]);
+    // Rows come in the list's order; a click on a column's title sorts by it.
+    ListINfo->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ListINfo->setSortingEnabled(true);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { Label3->setText(m_rows->summary()); });
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this] { Label3->setText(m_rows->summary()); });
     setFixedSize(440, 408);
 
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
@@ -90,6 +98,7 @@ void Tfrm_check::done(int result)
 void Tfrm_check::FormClose()
 {
     m_rows->clear();
+    ListINfo->header()->setSortIndicator(-1, Qt::AscendingOrder);
     btn1->setEnabled(true);
     pBar1->setValue(0);
 }
@@ -146,11 +155,16 @@ void Tfrm_check::CheckBase()
     if (needsWrite) {
         QString reason;
         if (!PeerFiles::storeBase(this, s.SipFileName, loaded->base, edits, &reason, &outcome)) {
-            // Nothing was stored, whatever the rows say: the file is as it was.
+            // Nothing was stored: the rows say so, the last one says why, and
+            // so does the box every failed write gets (a refused one has had
+            // its box with the errors).
+            m_rows->markUnsaved();
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
             ListINfo->setFirstColumnSpanned(row, {}, true);
             ListINfo->scrollToBottom();
+            if (!outcome.refused())
+                MessageBox::error(this, TextFile::cannotWrite(BareFileName(s.SipFileName), reason));
             return;
         }
     }
