@@ -1,6 +1,7 @@
 #include "app/DataWrite.h"
 
 #include "app/TextFile.h"
+#include "history/HistoryRecorder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -19,6 +20,9 @@ std::atomic<Origin> g_origin{Origin::Window};
 
 QMutex g_lock; // the options and the kept reports; writes may run off the window's thread
 CheckOptions g_options;
+
+QMutex g_listenerMutex;
+std::function<void(const QString &)> g_listener;
 
 // The report of the content last written or checked for a path, while the
 // file on disk is the one it was made of: a write that follows another does
@@ -70,6 +74,35 @@ private:
     ConfigCheck::Checker &m_checker;
     char m_buffer[kLeastRoom];
 };
+
+HistoryRecorder::Write historyWrite(const Request &request)
+{
+    HistoryRecorder::Write write;
+    write.place = request.history;
+    write.path = request.path;
+    write.operation = request.operation;
+    write.numbers = request.numbers;
+    write.origin = request.origin == Origin::Tool ? ChangeMessage::Origin::Tool : ChangeMessage::Origin::Window;
+    return write;
+}
+
+// The history's step after a successful write: the change is committed, and
+// a history that cannot be kept is said once.
+void record(HistoryRecorder &history, Outcome *outcome)
+{
+    history.record();
+    outcome->changeId = history.changeId();
+    outcome->historyProblem = history.problemToTell();
+    if (outcome->historyProblem.isEmpty())
+        return;
+    std::function<void(const QString &)> listener;
+    {
+        const QMutexLocker locker(&g_listenerMutex);
+        listener = g_listener;
+    }
+    if (listener)
+        listener(outcome->historyProblem);
+}
 
 } // namespace
 
@@ -152,6 +185,12 @@ void setDefaultOrigin(Origin origin)
     g_origin.store(origin, std::memory_order_relaxed);
 }
 
+void setHistoryListener(std::function<void(const QString &)> listener)
+{
+    const QMutexLocker locker(&g_listenerMutex);
+    g_listener = std::move(listener);
+}
+
 void setCheckOptions(CheckOptions options)
 {
     QMutexLocker locker(&g_lock);
@@ -195,8 +234,22 @@ Outcome verdict(const Request &request, const ConfigCheck::Report &report, const
 
 Outcome commit(const Request &request, const QByteArray &content, const QByteArrayView *previous)
 {
-    return commit(
-        request, [&content](ByteSink &sink) { sink.put(content.constData(), content.size()); }, previous);
+    // First the check: a refused content touches neither the file nor its
+    // history.
+    const ConfigCheck::Report report = ConfigCheck::check(request.kind, content, checkOptions(request));
+    Outcome outcome = verdict(request, report, previous);
+    if (outcome.refused())
+        return outcome;
+    // The history notes the file as found, and stores the new bytes on the
+    // second core while the file is written.
+    HistoryRecorder history(historyWrite(request));
+    history.storeContent(content);
+    outcome.written = TextFile::writeAll(request.path, content, &outcome.reason);
+    if (outcome.written) {
+        written(request, report);
+        record(history, &outcome);
+    }
+    return outcome;
 }
 
 Outcome commit(const Request &request, const Producer &produce, const QByteArrayView *previous)
@@ -219,19 +272,32 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
     };
     Outcome outcome;
     ConfigCheck::Report report;
+    // The history notes the file as found once the check let the content
+    // through and before the file changes: a refused write leaves no trace.
+    std::optional<HistoryRecorder> history;
     const TextFile::Verdict judge = [&](QString *reason) {
         report = checker->finish();
         judged = true;
         outcome = verdict(request, report, previous);
         *reason = outcome.reason;
-        return !outcome.refused();
+        if (outcome.refused())
+            return false;
+        history.emplace(historyWrite(request));
+        return true;
     };
     QString reason;
     outcome.written = TextFile::writeAll(request.path, checked, &reason, judge);
-    if (outcome.written)
-        written(request, report);
-    else
+    if (!outcome.written) {
         outcome.reason = reason;
+        return outcome;
+    }
+    written(request, report);
+    if (history) {
+        // Streamed content is never whole in memory: the history takes the
+        // new bytes from the file just written (still in the page cache).
+        history->storeWrittenFile();
+        record(*history, &outcome);
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ByteSink.h"
+#include "history/HistoryPlace.h"
 #include "validation/ConfigCheck.h"
 
 #include <QByteArray>
@@ -19,7 +20,9 @@
 //      content did not have refuse the write (the file stays as it was);
 //   2. the text layer writes it (atomic, keeping the file's owner, mode and
 //      links);
-//   3. the outcome says what happened, with the new errors or the warnings.
+//   3. the history of the file's exchange records the change (a history that
+//      cannot be kept never stops the write);
+//   4. the outcome says what happened, with the new errors or the warnings.
 namespace DataWrite {
 
 using FileKind = ConfigCheck::Kind;
@@ -42,6 +45,10 @@ struct Request {
     QString operation;
     // The numbers the write touched, in the order the operation met them.
     QList<QByteArray> numbers;
+    // The exchange whose history records the write: its FTP host and port
+    // for a working copy in FTP mode; null for a local file, whose folder
+    // names it.
+    HistoryPlace::Place history;
 
     static Origin defaultOrigin();
 };
@@ -57,13 +64,20 @@ struct Outcome {
     // not have.
     QList<ConfigCheck::Finding> warnings;
     QList<ConfigCheck::Finding> newWarnings;
+    // The file was written but its history could not be kept, and this is
+    // the first time in the run for its exchange: why. (Also handed to the
+    // history listener.)
+    QString historyProblem;
+    // The recorded change, 40 hexadecimal digits; empty when none was made.
+    QByteArray changeId;
 
     bool refused() const { return !newErrors.isEmpty(); }
 };
 
-// Writes content as the file's new bytes, after checking it. previous: the
-// file's content as the caller read it, when it has it (the check then does
-// not read the file again).
+// Writes content as the file's new bytes, after checking it, and records the
+// write in the history of the file's exchange (a refused write leaves no
+// trace there). previous: the file's content as the caller read it, when it
+// has it (the check then does not read the file again).
 Outcome commit(const Request &request, const QByteArray &content, const QByteArrayView *previous = nullptr);
 // The same, the content streamed from a producer (see TextFile::writeAll):
 // each call of produce hands the whole content to the sink, in order, once.
@@ -99,6 +113,11 @@ bool checkFile(const Request &request, ConfigCheck::Report *report, QString *err
 // The contexts of the dialplan at path, for the numbers' contexts; unset
 // when it cannot be read.
 std::optional<ConfigCheck::Contexts> dialplanContexts(const QString &path);
+
+// Who is told, once per run and exchange, that the history is not being kept
+// (the window shows a box, the tool a line on standard error). Called on the
+// thread that wrote.
+void setHistoryListener(std::function<void(const QString &problem)> listener);
 
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.

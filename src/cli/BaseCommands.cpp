@@ -5,6 +5,7 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/NumberTools.h"
 #include "peers/PeerCheck.h"
@@ -77,8 +78,16 @@ int check(const CliRun &run)
     }
     CliOutput::write(rows.view());
     CliOutput::write(details.view());
+    QList<QByteArray> repairedNumbers;
+    for (const PeerBase::PeerCheck &row : result.rows) {
+        if (row.repaired())
+            repairedNumbers.append(result.number(row).toByteArray());
+    }
     QString error;
-    if (result.needsWrite && !CliFiles::commit(base, result.edits, false, &error, CliFiles::Write::Always))
+    if (result.needsWrite
+        && !CliFiles::commit(base, result.edits,
+                             CliFiles::change(OperationText::check(repairedNumbers.size()), repairedNumbers), false,
+                             &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
     return code;
 }
@@ -106,8 +115,15 @@ int switchContext(const CliRun &run)
 
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
     QString error;
-    const bool saved = CliFiles::commit(base, result.edits, run.dryRun, &error);
+    const bool saved = CliFiles::commit(
+        base, result.edits, CliFiles::change(OperationText::massSwitch(changed.size(), context, base.encoding), changed),
+        run.dryRun, &error);
     if (!run.dryRun) {
         ByteBuffer log(numbers.totalBytes() + 48 * numbers.size() + 1024);
         for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {

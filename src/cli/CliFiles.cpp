@@ -34,6 +34,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
             // The configured names are files on the exchange; a working copy
             // here may be stale.
             missing = QStringLiteral("%1 задаёт режим FTP: файлы находятся на станции").arg(settingsName);
+            sources->ftpHistory = HistoryPlace::ftpPlace(settings.ftpHost, settings.ftpPort);
         } else {
             if (!args.has(QStringLiteral("sip")))
                 sources->sip = settings.localSipPath;
@@ -80,7 +81,16 @@ void preview(const Base &base, const PeerBase::LineEdits &edits)
     CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
 }
 
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error, Write when)
+DataWrite::Request change(const QString &operation, const QList<QByteArray> &numbers)
+{
+    DataWrite::Request request;
+    request.operation = operation;
+    request.numbers = numbers;
+    return request;
+}
+
+bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
+            QString *error, Write when)
 {
     if (edits.isEmpty() && when == Write::IfEdited)
         return true;
@@ -89,8 +99,10 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QSt
         return true;
     }
     QString reason;
+    change.path = base.path;
+    change.kind = DataWrite::FileKind::Sip;
     DataWrite::Outcome outcome;
-    const bool written = PeerBase::writeBase(base.path, base.parsed, edits, &reason, &outcome);
+    const bool written = PeerBase::writeBase(change, base.parsed, edits, &reason, &outcome);
     // What the check found that the file did not have: the errors that
     // refused the write, or the warnings it was written with.
     for (const ConfigCheck::Finding &f : outcome.refused() ? outcome.newErrors : outcome.newWarnings)

@@ -4,6 +4,7 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 
@@ -162,8 +163,12 @@ int setContext(const CliRun &run)
     case PeerBase::ContextOutcome::Refused:
         return fail(QStringLiteral("Номер ") + number + PeerBase::contextResultText(change.outcome));
     }
+    const QByteArray numberBytes = numberArgument(base, number);
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base.parsed, numberBytes).contexts;
+    const QString operation = OperationText::contextChange(numberBytes, contexts.value(contexts.size() - 1), context,
+                                                           base.encoding);
     QString error;
-    if (!CliFiles::commit(base, change.edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, change.edits, CliFiles::change(operation, {numberBytes}), run.dryRun, &error))
         return fail(error);
     return code;
 }
@@ -178,8 +183,10 @@ int deleteNumber(const CliRun &run)
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base.parsed, numberArgument(base, number));
     if (edits.isEmpty())
         return numberMissing(number);
+    const QByteArray numberBytes = numberArgument(base, number);
     QString error;
-    if (!CliFiles::commit(base, edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, edits, CliFiles::change(OperationText::deleted(numberBytes, base.encoding), {numberBytes}),
+                          run.dryRun, &error))
         return fail(error);
     return code;
 }

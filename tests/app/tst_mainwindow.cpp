@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -230,9 +231,9 @@ void TestMainWindow::statusPanelFollowsWidth()
     QVERIFY(narrow + others <= 818);
     frm.resize(1000, 700);
     QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
-    // The number list is 284 wide unless its tool bar needs more; the
-    // properties take what is left.
+    // The number panel is 284 wide, or as wide as its tool bar needs.
     QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332 - (frm.peersTab->pnl1->width() - 284));
+    QVERIFY(frm.peersTab->pnl1->width() >= frm.peersTab->TlBar->sizeHint().width());
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
 }
 

@@ -36,6 +36,7 @@ enum Id {
     Config,
     Terminal,
     ConfigCheck,
+    History,
     // The program's own icon: the window's, the desktop entry's and the package's.
     App,
 };

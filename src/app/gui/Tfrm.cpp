@@ -2,6 +2,7 @@
 
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/Tfrmcfg.h"
+#include "app/DataWrite.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/InfoTab.h"
@@ -11,6 +12,7 @@
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "history/gui/HistoryNotice.h"
 #include "peers/gui/PeersTab.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -75,12 +77,16 @@ Tfrm::Tfrm(QWidget *parent)
     frmErrorFTP = new TfrmErrorFTP(this);
     ftpfrm = new Tftpfrm(this);
     connectWindows();
+    HistoryNotice::install(this);
 
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Tfrm::~Tfrm() = default;
+Tfrm::~Tfrm()
+{
+    DataWrite::setHistoryListener({});
+}
 
 void Tfrm::connectWindows()
 {

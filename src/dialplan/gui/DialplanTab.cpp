@@ -2,17 +2,19 @@
 
 #include "app/AppState.h"
 #include "app/DataWrite.h"
-#include "app/gui/WriteCheck.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "dialplan/DialplanFile.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "history/gui/HistoryDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -45,6 +47,9 @@ DialplanTab::DialplanTab(Shell *shell)
     Widgets::addSeparator(ToolBar1, "ConfigCheckSeparator");
     ConfigCheckButton = Widgets::addToolButton(ToolBar1, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
                                                QStringLiteral("Проверка конфигурации"), {});
+    Widgets::addSeparator(ToolBar1, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(ToolBar1, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
@@ -98,6 +103,7 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
     connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
     connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
@@ -228,6 +234,13 @@ void DialplanTab::MarkModified()
     ToolButton9->setEnabled(true);
 }
 
+void DialplanTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(m_shell->state().DialplanFileName);
+}
+
 bool DialplanTab::SaveDialplan()
 {
     const AppState &s = m_shell->state();
@@ -238,7 +251,7 @@ bool DialplanTab::SaveDialplan()
         return false;
     }
     const DataWrite::Outcome outcome =
-        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+        DataWrite::commit(dataWrite(s, s.DialplanFileName, DataWrite::FileKind::Dialplan, OperationText::dialplanSave()),
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
     if (WriteCheck::sayRefused(boxParent(), outcome))
         return false;

@@ -10,6 +10,7 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class DialplanEditor;
+class HistoryDialog;
 class Shell;
 class TfrmConfigCheck;
 
@@ -65,6 +66,7 @@ public:
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
     QToolButton *ConfigCheckButton;
+    QToolButton *HistoryButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
     DialplanEditor *ExtMemo;
@@ -84,7 +86,9 @@ private:
     void applyArrowRule();
 
     QWidget *boxParent() const;
+    void HistoryButtonClick();
 
     Shell *m_shell;
     TfrmConfigCheck *m_configCheck = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
 };

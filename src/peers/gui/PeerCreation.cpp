@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/Tfrm_newsip.h"
@@ -56,7 +57,10 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         return false;
     }
     DataWrite::Outcome outcome;
-    if (!PeerFiles::writeBase(m_newPeer, s.SipFileName, base, append.edits, &outcome))
+    if (!PeerFiles::writeBase(m_newPeer,
+                              dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                        OperationText::added(peer.number, encoding), {peer.number}),
+                              base, append.edits, &outcome))
         return false;
     m_shell->ftp().storeWritten(s.SipFileName);
 

@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -40,7 +41,11 @@ void PeersTab::DeletePeer(const QByteArray &number)
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
     DataWrite::Outcome outcome;
-    if (!edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, edits, &outcome))
+    if (!edits.isEmpty()
+        && !PeerFiles::writeBase(boxParent(),
+                                 dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                           OperationText::deleted(number, loaded->encoding), {number}),
+                                 base, edits, &outcome))
         return;
     m_shell->ftp().storeWritten(s.SipFileName);
 

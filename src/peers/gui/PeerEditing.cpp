@@ -7,6 +7,8 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -45,8 +47,13 @@ void PeersTab::Button1Click()
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base, number).contexts;
+    const QString operation =
+        OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
     DataWrite::Outcome outcome;
-    if (!change.edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits, &outcome))
+    if (!change.edits.isEmpty()
+        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip, operation, {number}),
+                                 base, change.edits, &outcome))
         return;
     ShowPeer(number);
     showCheck(outcome);
@@ -140,7 +147,10 @@ bool PeersTab::applyEditedText()
                               + QStringLiteral(" не существует в базе: изменения не применены."));
         return false;
     case PeerBase::SectionOutcome::Changed:
-        if (!PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits, &outcome))
+        if (!PeerFiles::writeBase(boxParent(),
+                                  dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                            OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
+                                  base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:

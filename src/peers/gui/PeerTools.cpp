@@ -1,11 +1,12 @@
-// The whole-base tools of the number tab: the check, the mass switch, and
-// searching, filtering and exporting the number list.
+// The whole-base tools of the number tab: the check, the mass switch,
+// searching, filtering and exporting the number list, and the history.
 #include "peers/gui/PeersTab.h"
 
 #include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
 #include "app/AppState.h"
+#include "history/gui/HistoryDialog.h"
 #include "peers/NumberTools.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/TfrmMassEdit.h"
@@ -24,6 +25,13 @@ void PeersTab::ToolButton6Click()
 {
     m_check->btn1->setEnabled(true);
     m_check->exec();
+}
+
+void PeersTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(state().SipFileName);
 }
 
 void PeersTab::ToolButton7Click()

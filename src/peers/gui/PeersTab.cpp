@@ -60,6 +60,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
     connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
     connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
@@ -103,9 +104,11 @@ void PeersTab::buildNumberPanel()
     ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export),
                                           QStringLiteral("Экспорт списка номеров"), {});
     ToolButton25->setEnabled(false);
-    // The list keeps its width unless the tool bar needs more: every button
-    // stays in sight.
-    pnl1->setFixedWidth(std::max(284, TlBar->sizeHint().width() + 4));
+    Widgets::addSeparator(TlBar, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(TlBar, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
+    // Wide enough for every button of the bar: none hides behind its overflow arrow.
+    pnl1->setFixedWidth(qMax(pnl1->width(), TlBar->sizeHint().width() + 4));
 
     filter_pnl = named(new QFrame(pnl1), "filter_pnl");
     filterlabel = named(new QLabel(QStringLiteral("Укажите контекст для фильтра"), filter_pnl), "filterlabel");
@@ -241,13 +244,12 @@ void PeersTab::setFtpLayout(bool ftp)
 
 void PeersTab::applyLayout(int W, int H)
 {
-    // The offsets count from a list panel 284 wide; a wider one (a tool bar
-    // that needs the room) takes it from the properties.
-    const int wider = pnl1->width() - 284;
-    MemPanel->resize(qMax(0, W - 332 - wider), qMax(0, H - 322));
+    // The figures below are for a number panel 284 wide; a wider tool bar takes its width from the right.
+    W -= pnl1->width() - 284;
+    MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
-    Bevel1->resize(qMax(0, W - 407 - wider), Bevel1->height());
-    Image3->move(W - 380 - wider, Image3->y());
+    Bevel1->resize(qMax(0, W - 407), Bevel1->height());
+    Image3->move(W - 380, Image3->y());
     if (ftpLogPanel->isVisibleTo(MemPanel)) {
         const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
         Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});

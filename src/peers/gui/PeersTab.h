@@ -22,6 +22,7 @@ class QPushButton;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class HistoryDialog;
 class Shell;
 class Tfrm_check;
 class Tfrm_newsip;
@@ -86,6 +87,7 @@ public:
 
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
+    void HistoryButtonClick();
     void ToolButton7Click();
     // "Проверка конфигурации": the findings of sip.conf as Asterisk reads it;
     // choosing one shows its number.
@@ -128,6 +130,7 @@ public:
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
     QToolButton *ConfigCheckButton;
+    QToolButton *HistoryButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
@@ -173,6 +176,7 @@ private:
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
     TfrmConfigCheck *m_configCheck = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled

@@ -10,6 +10,7 @@
 #include "app/gui/Widgets.h"
 #include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
@@ -149,9 +150,18 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
     DataWrite::Outcome outcome;
     const bool saved = result.edits.isEmpty()
-        || PeerFiles::storeBase(this, s.SipFileName, loaded->base, result.edits, &reason, &outcome);
+        || PeerFiles::storeBase(this,
+                                dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                          OperationText::massSwitch(changed.size(), context, loaded->encoding),
+                                          changed),
+                                loaded->base, result.edits, &reason, &outcome);
 
     for (qsizetype from = 0; from < count; from += kLogBlock) {
         const qsizetype to = qMin(count, from + kLogBlock);

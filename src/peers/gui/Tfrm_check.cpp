@@ -9,6 +9,7 @@
 #include "app/gui/Widgets.h"
 #include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
@@ -146,6 +147,11 @@ void Tfrm_check::CheckBase()
                                                             painted.restart();
                                                         }
                                                     });
+    QList<QByteArray> repaired;
+    for (const PeerBase::PeerCheck &row : check.rows) {
+        if (row.repaired())
+            repaired.append(check.number(row).toByteArray());
+    }
     const bool needsWrite = check.needsWrite;
     const PeerBase::LineEdits edits = check.edits;
     m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
@@ -154,7 +160,9 @@ void Tfrm_check::CheckBase()
     DataWrite::Outcome outcome;
     if (needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(this, s.SipFileName, loaded->base, edits, &reason, &outcome)) {
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                                     OperationText::check(repaired.size()), repaired);
+        if (!PeerFiles::storeBase(this, request, loaded->base, edits, &reason, &outcome)) {
             // Nothing was stored: the rows say so, the last one says why, and
             // so does the box every failed write gets (a refused one has had
             // its box with the errors).
