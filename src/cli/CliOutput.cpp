@@ -8,6 +8,8 @@ namespace CliOutput {
 
 void write(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return; // an empty view may have no data pointer at all
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
 }
 
