@@ -34,6 +34,7 @@ const QList<Command> &commands()
         {"check", {}, 0, 0, true, CliCommands::check},
         {"export", {QStringLiteral("context")}, 1, 1, true, CliCommands::exportList},
         {"ami", {QStringLiteral("timeout")}, 2, 2, false, CliCommands::ami},
+        {"check-config", {QStringLiteral("pjsip")}, 0, 0, false, CliCommands::checkConfig},
         {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
         {"undo", {}, 1, 1, true, CliCommands::undo},
     };

@@ -23,6 +23,7 @@ int ami(const CliRun &run);
 int check(const CliRun &run);
 int switchContext(const CliRun &run);
 int exportList(const CliRun &run);
+int checkConfig(const CliRun &run);
 int history(const CliRun &run);
 int undo(const CliRun &run);
 

@@ -88,6 +88,12 @@ DataWrite::Request change(const QString &operation, const QList<QByteArray> &num
     return request;
 }
 
+void sayFindings(const DataWrite::Outcome &outcome, const QString &path)
+{
+    for (const ConfigCheck::Finding &f : outcome.refused() ? outcome.newErrors : outcome.newWarnings)
+        CliOutput::message(ConfigCheck::formatLine(f, path));
+}
+
 bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
             QString *error, Write when)
 {
@@ -100,7 +106,10 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Reque
     QString reason;
     change.path = base.path;
     change.kind = DataWrite::FileKind::Sip;
-    if (!PeerBase::writeBase(change, base.parsed, edits, &reason)) {
+    DataWrite::Outcome outcome;
+    const bool written = PeerBase::writeBase(change, base.parsed, edits, &reason, &outcome);
+    sayFindings(outcome, base.path);
+    if (!written) {
         *error = TextFile::cannotWrite(base.path, reason);
         return false;
     }

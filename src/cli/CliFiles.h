@@ -50,6 +50,10 @@ bool readDialplan(const QString &path, Dialplan *dialplan, QString *error);
 enum class Write { IfEdited, Always };
 bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
             QString *error, Write when = Write::IfEdited);
+// What the check of a write found that the file did not have, one line each
+// on standard error: the errors that refused it, or the warnings it was
+// written with.
+void sayFindings(const DataWrite::Outcome &outcome, const QString &path);
 // What a write records in the history: its operation and the numbers it touched.
 DataWrite::Request change(const QString &operation, const QList<QByteArray> &numbers);
 

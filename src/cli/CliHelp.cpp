@@ -29,6 +29,7 @@ QString overall()
         "  export ФАЙЛ [--context К]    записать список номеров в файл\n"
         "  ami reload dialplan|sip|all  перезагрузка на станции через AMI\n"
         "  ami command \"ТЕКСТ\"          команда консоли станции через AMI\n"
+        "  check-config [--pjsip ФАЙЛ]  проверка файлов, как их прочтёт Asterisk\n"
         "  history [--file ИМЯ] [-n N]  история изменений файлов, новые сверху\n"
         "  history show ИЗМЕНЕНИЕ       одно изменение как унифицированный diff\n"
         "  undo ИЗМЕНЕНИЕ               отменить изменение\n"
@@ -108,6 +109,16 @@ QString command(const QString &name)
                         "\n"
                         "Записывает номера базы в ФАЙЛ, каждый с концом строки CR LF, как экспорт\n"
                         "окна; с --context — только номера этого контекста (см. numbers).\n")},
+        {QStringLiteral("check-config"),
+         QStringLiteral("Использование: vestaro-cli check-config [--sip ФАЙЛ | --pjsip ФАЙЛ] [--dialplan ФАЙЛ]\n"
+                        "\n"
+                        "Проверяет файлы так, как их прочтёт Asterisk: ошибки (Asterisk не примет\n"
+                        "файл или объект в нём) и предупреждения (пропустит строку, раздел или\n"
+                        "параметр). Проверяются названные файлы, а без них — sip.conf и\n"
+                        "extensions.conf из Vestaro.conf; контексты номеров ищутся в плане набора,\n"
+                        "если он проверяется тоже. Файлы #include читаются из папки файла.\n"
+                        "Каждая находка — строка ФАЙЛ:СТРОКА:ошибка|предупреждение:ТЕКСТ.\n"
+                        "Код выхода 1, если есть ошибки.\n")},
         {QStringLiteral("ami"),
          QStringLiteral("Использование: vestaro-cli ami reload dialplan|sip|all [--timeout СЕКУНДЫ]\n"
                         "       vestaro-cli ami command \"ТЕКСТ\" [--timeout СЕКУНДЫ]\n"

@@ -183,6 +183,10 @@ int undo(const CliRun &run)
     request.operation = plan.operation;
     request.numbers = plan.numbers;
     const DataWrite::Outcome outcome = DataWrite::commit(request, plan.content);
+    // The errors that refused the undo, or the warnings it was written with,
+    // as the other writes say them.
+    for (const ConfigCheck::Finding &f : outcome.refused() ? outcome.newErrors : outcome.newWarnings)
+        CliOutput::message(ConfigCheck::formatLine(f, plan.path));
     if (!outcome.written)
         return fail(TextFile::cannotWrite(plan.path, outcome.reason));
     return code;

@@ -147,7 +147,8 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
             produced = true;
             edit.produce(sink);
         },
-        verdict);
+        nullptr, verdict);
+    CliFiles::sayFindings(outcome, path);
     if (outcome.written)
         return CliOutput::Success;
     if (!produced) {

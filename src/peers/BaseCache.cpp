@@ -73,7 +73,7 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
 }
 
 bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
-                      QString *error)
+                      QString *error, DataWrite::Outcome *said)
 {
     const QString &path = request.path;
     // What is written is kept as the file's content, its index carried over
@@ -82,8 +82,11 @@ bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base,
     auto loaded = std::make_shared<LoadedBase>();
     loaded->base = base.afterEdits(edits);
     const QByteArrayView bytes = loaded->base.data();
-    const DataWrite::Outcome outcome =
-        DataWrite::commit(request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); });
+    const QByteArrayView previous = base.data();
+    const DataWrite::Outcome outcome = DataWrite::commit(
+        request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); }, &previous);
+    if (said)
+        *said = outcome;
     if (!outcome.written) {
         if (error)
             *error = outcome.reason;

@@ -229,6 +229,8 @@ void TestMainWindow::statusPanelFollowsWidth()
     for (int i = 1; i < 5; ++i)
         others += frm.StBarPanel[size_t(i)]->width();
     QVERIFY(narrow + others <= 818);
+    // At the narrowest the picture beside "Применить" stays clear of it.
+    QVERIFY(!frm.peersTab->Image3->geometry().intersects(frm.peersTab->Button1->geometry()));
     frm.resize(1000, 700);
     QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
     // The number panel is 284 wide, or as wide as its tool bar needs.

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void foundAndOutsideChanges();
     void gitReadsTheHistory();
     void failedWriteRecordsNothing();
+    void refusedWriteRecordsNothing_data();
+    void refusedWriteRecordsNothing();
     void unkeptHistoryNeverStopsTheWrite_data();
     void unkeptHistoryNeverStopsTheWrite();
     void twoWritersLoseNoCommit();
@@ -230,6 +232,36 @@ void TestHistory::failedWriteRecordsNothing()
     QCOMPARE(operations(changesOf(sip)), QStringList{QStringLiteral("первая")});
 }
 
+void TestHistory::refusedWriteRecordsNothing_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("whole content") << false;
+    QTest::newRow("streamed content") << true;
+}
+
+void TestHistory::refusedWriteRecordsNothing()
+{
+    // The check comes before the history: a content it refuses leaves no
+    // commit, not even the file as found.
+    QFETCH(bool, streamed);
+    const QString sip = m_dir->file(QStringLiteral("sip.conf"));
+    TestFiles::write(sip, kSip);
+    auto commit = [&](const QString &operation, const QByteArray &content) {
+        if (!streamed)
+            return DataWrite::commit(request(sip, operation), content);
+        return DataWrite::commit(request(sip, operation),
+                                 [&content](ByteSink &sink) { sink.put(content.constData(), content.size()); });
+    };
+    const DataWrite::Outcome refused = commit(QStringLiteral("отказ"), kSip + "[103\r\n");
+    QVERIFY(refused.refused());
+    QVERIFY(!refused.written);
+    QVERIFY(refused.changeId.isEmpty());
+    QVERIFY(!QFileInfo::exists(HistoryPlace::repositoryPath(HistoryPlace::placeOfFile(sip))));
+    QCOMPARE(TestFiles::read(sip), kSip);
+    QVERIFY(commit(QStringLiteral("запись"), kSip + "[103]\r\n").written);
+    QCOMPARE(operations(changesOf(sip)), (QStringList{QStringLiteral("запись"), QStringLiteral("Файл до изменений")}));
+}
+
 void TestHistory::unkeptHistoryNeverStopsTheWrite_data()
 {
     QTest::addColumn<QString>("damage");
@@ -273,9 +305,11 @@ void TestHistory::twoWritersLoseNoCommit()
     constexpr int kWrites = 15;
     const QString sip = m_dir->file(QStringLiteral("sip.conf"));
     const QString dialplan = m_dir->file(QStringLiteral("extensions.conf"));
+    // The content is a comment: every write passes the check.
     auto writer = [](const QString &path, const QByteArray &tag) {
         for (int i = 0; i < kWrites; ++i)
-            DataWrite::commit(request(path, QString::fromLatin1(tag + QByteArray::number(i))), tag + QByteArray::number(i));
+            DataWrite::commit(request(path, QString::fromLatin1(tag + QByteArray::number(i))),
+                              "; " + tag + QByteArray::number(i));
     };
     std::thread a(writer, sip, QByteArray("sip "));
     std::thread b(writer, dialplan, QByteArray("dialplan "));
@@ -292,7 +326,7 @@ void TestHistory::twoWritersLoseNoCommit()
     QByteArray bytes;
     QString error;
     QVERIFY(repo->blobBytes(blob, &bytes, &error));
-    QCOMPARE(bytes, QByteArray("sip " + QByteArray::number(kWrites - 1)));
+    QCOMPARE(bytes, QByteArray("; sip " + QByteArray::number(kWrites - 1)));
 }
 
 void TestHistory::listFileIsOnlyAnAid()

@@ -176,22 +176,28 @@ void AmiTab::ToolButton19Click()
 
 void AmiTab::ToolButton21Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::All);
 }
 
 void AmiTab::MenuItem1Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Dialplan), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::Dialplan);
 }
 
 void AmiTab::MenuItem2Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Sip), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::Sip);
 }
 
 void AmiTab::MenuItem3Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::All);
+}
+
+void AmiTab::sendReload(AmiProtocol::Reload what)
+{
+    if (reloadConfirmed(what))
+        m_session->AmiSendCommand(AmiProtocol::reloadCommand(what), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::ToolButton22Click()

@@ -41,6 +41,8 @@ QColor tileColor(Id id)
     case CommandLine:
     case Terminal:
         return QColor(40, 40, 40);
+    case ConfigCheck:
+        return QColor(30, 140, 80);
     case History:
         return QColor(20, 140, 140);
     case Login:
@@ -219,6 +221,16 @@ void drawGlyph(QPainter &p, Id id)
         p.drawPoint(QPointF(16, 9));
         p.drawLine(QPointF(16, 14), QPointF(16, 24));
         break;
+    case ConfigCheck: {
+        // The lines of a file, the last ones ticked off.
+        for (const QLineF &line : {QLineF(8, 8, 24, 8), QLineF(8, 13, 20, 13), QLineF(8, 18, 14, 18)})
+            p.drawLine(line);
+        QPainterPath tick(QPointF(15, 21));
+        tick.lineTo(19, 25);
+        tick.lineTo(26, 15);
+        p.drawPath(tick);
+        break;
+    }
     case App:
         drawAppGlyph(p);
         break;

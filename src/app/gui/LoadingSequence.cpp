@@ -5,6 +5,7 @@
 #include "app/gui/BusyScope.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/WriteCheck.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/Tftpfrm.h"
 #include "peers/gui/PeersTab.h"
@@ -15,6 +16,7 @@ void Tfrm::LoadDataFiles()
 {
     AppState &s = m_state;
     const bool ftpMode = s.Settings.mode == SourceMode::Ftp;
+    WriteCheck::useSettings(ftpMode, s.DialplanFileName);
     // Unsaved dialplan text is not replaced without asking; kept, it stays as it is.
     const bool reloadDialplan = dialplanTab->confirmDiscardChanges();
     const auto readFiles = [&] {

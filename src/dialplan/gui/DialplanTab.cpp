@@ -2,18 +2,19 @@
 
 #include "app/AppState.h"
 #include "app/DataWrite.h"
-#include "history/OperationText.h"
-#include "history/gui/HistoryDialog.h"
 #include "app/DisplayText.h"
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "dialplan/DialplanFile.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "history/gui/HistoryDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -43,6 +44,9 @@ DialplanTab::DialplanTab(Shell *shell)
     Widgets::addSeparator(ToolBar1, "ToolButton27");
     ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
                                           QStringLiteral("Подсветка синтаксиса"), {}, true);
+    Widgets::addSeparator(ToolBar1, "ConfigCheckSeparator");
+    ConfigCheckButton = Widgets::addToolButton(ToolBar1, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
     Widgets::addSeparator(ToolBar1, "HistorySeparator");
     HistoryButton = Widgets::addToolButton(ToolBar1, "HistoryButton", Icons::icon(Icons::History),
                                            QStringLiteral("История изменений"), QStringLiteral("История изменений"));
@@ -98,6 +102,7 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
@@ -248,6 +253,8 @@ bool DialplanTab::SaveDialplan()
     const DataWrite::Outcome outcome =
         DataWrite::commit(dataWrite(s, s.DialplanFileName, DataWrite::FileKind::Dialplan, OperationText::dialplanSave()),
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
+    if (WriteCheck::sayRefused(boxParent(), outcome))
+        return false;
     if (!outcome.written) {
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
@@ -267,6 +274,7 @@ bool DialplanTab::SaveDialplan()
     ExtMemo->markSaved();
     m_shell->UpdateStatusBar();
     m_shell->setStatusText(2, QStringLiteral("Сохранен"));
+    WriteCheck::showSummary(m_shell, outcome, s.DialplanFileName);
     return true;
 }
 

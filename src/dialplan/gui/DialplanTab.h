@@ -12,6 +12,7 @@ class QToolButton;
 class DialplanEditor;
 class HistoryDialog;
 class Shell;
+class TfrmConfigCheck;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
 class DialplanTab : public QWidget
@@ -51,6 +52,10 @@ public:
     void GoToNextContext();
     void ToggleSearchPanel();
     void ToggleHighlighting();
+    // "Проверка конфигурации": the findings of the dialplan as the editor
+    // holds it (unsaved changes too); choosing one puts the cursor on its line.
+    void CheckConfiguration();
+    void GoToLine(int line);
 
     // Position of the last header FindContext found (editor bytes, from 0).
     qsizetype FoundPos = -1;
@@ -60,6 +65,7 @@ public:
     QToolButton *ToolButton10;
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
+    QToolButton *ConfigCheckButton;
     QToolButton *HistoryButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
@@ -83,5 +89,6 @@ private:
     void HistoryButtonClick();
 
     Shell *m_shell;
+    TfrmConfigCheck *m_configCheck = nullptr;
     HistoryDialog *m_history = nullptr; // made when first opened
 };

@@ -6,6 +6,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
 #include "history/ChangeDiff.h"
 #include "history/HistoryPlace.h"
@@ -180,6 +181,10 @@ void HistoryDialog::btnUndoClick()
         plan.path == s.DialplanFileName ? DataWrite::FileKind::Dialplan : DataWrite::FileKind::Sip;
     const DataWrite::Outcome outcome =
         DataWrite::commit(dataWrite(s, plan.path, kind, plan.operation, plan.numbers), plan.content);
+    // An undo that would bring errors the file lacks is refused like any
+    // other write: the box names them.
+    if (WriteCheck::sayRefused(this, outcome))
+        return;
     if (!outcome.written) {
         MessageBox::error(this, TextFile::cannotWrite(BareFileName(plan.path), outcome.reason));
         return;

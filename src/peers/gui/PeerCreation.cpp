@@ -56,14 +56,16 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         MessageBox::warning(m_newPeer, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
+    DataWrite::Outcome outcome;
     if (!PeerFiles::writeBase(m_newPeer,
                               dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                         OperationText::added(peer.number, encoding), {peer.number}),
-                              base, append.edits))
+                              base, append.edits, &outcome))
         return false;
     m_shell->ftp().storeWritten(s.SipFileName);
 
     m_shell->LoadDataFiles();
+    showCheck(outcome);
     if (lBox1->count() > 0) {
         for (QWidget *w : std::initializer_list<QWidget *>{ToolButton3, ToolButton4, ToolButton6, ToolButton7,
                                                           ComboBox1, Button1, CheckBox1})

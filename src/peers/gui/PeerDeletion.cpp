@@ -40,11 +40,12 @@ void PeersTab::DeletePeer(const QByteArray &number)
     const PeerBase::ParsedBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
+    DataWrite::Outcome outcome;
     if (!edits.isEmpty()
         && !PeerFiles::writeBase(boxParent(),
                                  dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                            OperationText::deleted(number, loaded->encoding), {number}),
-                                 base, edits))
+                                 base, edits, &outcome))
         return;
     m_shell->ftp().storeWritten(s.SipFileName);
 
@@ -54,6 +55,7 @@ void PeersTab::DeletePeer(const QByteArray &number)
         Memo1->document()->setModified(false);
     }
     m_shell->LoadDataFiles();
+    showCheck(outcome);
     if (s.NumberCount == 0) {
         // The reload has disabled the number's controls and unticked the switch.
         const QSignalBlocker blocker(Memo1->document());

@@ -50,11 +50,13 @@ void PeersTab::Button1Click()
     const QList<QByteArray> contexts = PeerBase::collectPeer(base, number).contexts;
     const QString operation =
         OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
+    DataWrite::Outcome outcome;
     if (!change.edits.isEmpty()
         && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip, operation, {number}),
-                                 base, change.edits))
+                                 base, change.edits, &outcome))
         return;
     ShowPeer(number);
+    showCheck(outcome);
     // Stored back whether or not the context changed.
     m_shell->ftp().storeWritten(s.SipFileName);
     Button1->setEnabled(false);
@@ -134,6 +136,7 @@ bool PeersTab::applyEditedText()
 
     const PeerBase::SectionChange change =
         PeerBase::ReplacePeerSection(base, m_editorNumber, TextFile::splitLines(typed));
+    DataWrite::Outcome outcome;
     switch (change.outcome) {
     case PeerBase::SectionOutcome::SectionLinesRefused:
         MessageBox::error(boxParent(), QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
@@ -147,7 +150,7 @@ bool PeersTab::applyEditedText()
         if (!PeerFiles::writeBase(boxParent(),
                                   dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                             OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
-                                  base, change.edits))
+                                  base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:
@@ -159,6 +162,7 @@ bool PeersTab::applyEditedText()
         Memo1->document()->setModified(false);
     }
     m_shell->setStatusText(2, kSaved);
+    showCheck(outcome);
     Button3->setEnabled(false);
     return true;
 }

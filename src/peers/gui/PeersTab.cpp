@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -27,6 +28,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Widgets::named;
 
@@ -55,6 +58,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
     connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
     connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
@@ -90,6 +94,8 @@ void PeersTab::buildNumberPanel()
                                          QStringLiteral("Поиск и исправление ошибок в базе номеров"), {});
     ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
                                          QStringLiteral("Массовая обработка номеров"), {});
+    ConfigCheckButton = Widgets::addToolButton(TlBar, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
     ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter),
                                           QStringLiteral("Фильтр номеров по контексту"), {});
@@ -224,6 +230,11 @@ void PeersTab::buildPropertiesPanel()
     Button3->setGeometry(16, 502, 100, 28);
 }
 
+void PeersTab::showCheck(const DataWrite::Outcome &outcome)
+{
+    WriteCheck::showSummary(m_shell, outcome, m_shell->state().SipFileName);
+}
+
 void PeersTab::setFtpLayout(bool ftp)
 {
     ftpLogPanel->setVisible(ftp);
@@ -237,7 +248,8 @@ void PeersTab::applyLayout(int W, int H)
     MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
     Bevel1->resize(qMax(0, W - 407), Bevel1->height());
-    Image3->move(W - 380, Image3->y());
+    // The picture never covers the button beside it.
+    Image3->move(qMax(W - 380, Button1->geometry().right() + 6), Image3->y());
     if (ftpLogPanel->isVisibleTo(MemPanel)) {
         const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
         Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});

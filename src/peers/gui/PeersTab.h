@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "peers/NumberList.h"
 #include "peers/gui/NumberTab.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+class TfrmConfigCheck;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -88,6 +90,10 @@ public:
     void ToolButton6Click();
     void HistoryButtonClick();
     void ToolButton7Click();
+    // "Проверка конфигурации": the findings of sip.conf as Asterisk reads it;
+    // choosing one shows its number.
+    void CheckConfiguration();
+    void ShowNumberAtLine(int line);
 
     // Search, filter and export of the number list (PeerSearch.cpp).
     void ToolButton4Click();
@@ -112,6 +118,8 @@ public:
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.
     void setFtpLayout(bool ftp);
     void applyLayout(int W, int H);
+    // After a write of the base: the check's warnings in the status bar.
+    void showCheck(const DataWrite::Outcome &outcome);
 
     QWidget *pnl1;
     QToolBar *TlBar;
@@ -122,6 +130,7 @@ public:
     QToolButton *ToolButton7;
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
+    QToolButton *ConfigCheckButton;
     QToolButton *HistoryButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
@@ -167,6 +176,7 @@ private:
     Tfrm_newsip *m_newPeer = nullptr;
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
+    TfrmConfigCheck *m_configCheck = nullptr;
     HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds

@@ -8,6 +8,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
 #include "history/OperationText.h"
 #include "peers/MassSwitch.h"
@@ -154,11 +155,13 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
             changed.append(numbers[i].trimmed().toByteArray());
     }
+    DataWrite::Outcome outcome;
     const bool saved = result.edits.isEmpty()
-        || PeerFiles::storeBase(dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+        || PeerFiles::storeBase(this,
+                                dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                           OperationText::massSwitch(changed.size(), context, loaded->encoding),
                                           changed),
-                                loaded->base, result.edits, &reason);
+                                loaded->base, result.edits, &reason, &outcome);
 
     for (qsizetype from = 0; from < count; from += kLogBlock) {
         const qsizetype to = qMin(count, from + kLogBlock);
@@ -170,7 +173,9 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
         // In place of the closing line: nothing was stored, the file is as it was.
         const QString name = BareFileName(s.SipFileName);
         log({PeerBase::MassSwitchLog::writeFailed(name, reason)});
-        MessageBox::error(this, TextFile::cannotWrite(name, reason));
+        // A refused write has had its box with the errors.
+        if (!outcome.refused())
+            MessageBox::error(this, TextFile::cannotWrite(name, reason));
         return false;
     }
     log({PeerBase::MassSwitchLog::closing()});
@@ -179,5 +184,6 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     btn2->setEnabled(true);
     PBar->hide();
     m_shell->LoadDataFiles();
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
     return true;
 }

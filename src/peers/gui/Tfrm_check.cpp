@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
 #include "history/OperationText.h"
 #include "peers/PeerCheck.h"
@@ -156,23 +157,27 @@ void Tfrm_check::CheckBase()
     m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
+    DataWrite::Outcome outcome;
     if (needsWrite) {
         QString reason;
         const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
                                                      OperationText::check(repaired.size()), repaired);
-        if (!PeerFiles::storeBase(request, loaded->base, edits, &reason)) {
+        if (!PeerFiles::storeBase(this, request, loaded->base, edits, &reason, &outcome)) {
             // Nothing was stored: the rows say so, the last one says why, and
-            // so does the box every failed write gets.
+            // so does the box every failed write gets (a refused one has had
+            // its box with the errors).
             m_rows->markUnsaved();
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
             ListINfo->setFirstColumnSpanned(row, {}, true);
             ListINfo->scrollToBottom();
-            MessageBox::error(this, TextFile::cannotWrite(BareFileName(s.SipFileName), reason));
+            if (!outcome.refused())
+                MessageBox::error(this, TextFile::cannotWrite(BareFileName(s.SipFileName), reason));
             return;
         }
     }
     loaded.reset(); // showing the number again uses the written base
     m_shell->ftp().storeWritten(s.SipFileName);
     m_numbers->showSelectedPeer();
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
 }
