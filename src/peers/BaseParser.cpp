@@ -69,8 +69,9 @@ void BaseParser::advance(const char *data, qsizetype limit, bool end)
         finish(data, limit);
 }
 
-#if defined(__x86_64__) && !defined(__POPCNT__) && (defined(__clang__) || defined(__GNUC__))
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GNUC__) && !defined(__clang__)
 // With the processor's own bit count where it has one (every x86-64 from 2008 on).
+// GCC only: clang refuses clones of a member called before its definition.
 __attribute__((target_clones("popcnt", "default")))
 #endif
 void BaseParser::block(const char *data, qsizetype b, qsizetype available)
