@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace PeerTemplates;
 
 class TestPeerTemplate : public QObject
@@ -72,7 +74,13 @@ void TestPeerTemplate::sealedPasswordRoundTrip()
 
     const QByteArray bytes = TestFiles::read(path);
     QVERIFY(!bytes.contains(t.password.toUtf8()));
-    QVERIFY(!bytes.contains("1\r\n"));
+    // Sealed: no line is the password, one is the sealed text (whose last
+    // character is as random as the rest).
+    const QList<QByteArray> lines = bytes.split('\n');
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(),
+                         [&t](const QByteArray &line) { return line.trimmed() == t.password.toUtf8(); }));
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+                        [](const QByteArray &line) { return line.startsWith("vestaro-sealed:1:"); }));
     QVERIFY(bytes.endsWith("\r\noffice\r\n\r\n\r\nno\r\nno\r\nno\r\n"));
 
     TemplateRead read;
