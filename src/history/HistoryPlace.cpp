@@ -37,7 +37,7 @@ QString safeName(const QString &text)
 QString rootFolder()
 {
     // The variable is used only when it holds an absolute path, as the XDG
-    // specification asks.
+    // base directory rules ask.
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     const QString data = QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(data + QStringLiteral("/vestaro/history"));
