@@ -25,10 +25,7 @@ LineWalker::LineWalker(const char *data, qsizetype size, qsizetype index, qsizet
 void LineWalker::loadBlock(qsizetype from)
 {
     m_blockAt = from;
-    const qsizetype available = m_size - from;
-    const Block block(m_data + from, available);
-    const bool nextIsLf = available > 64 && m_data[from + 64] == '\n';
-    m_ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
+    m_ends = blockLineEnds(m_data, m_size, from);
 }
 
 Line LineCursor::at(qsizetype i)
@@ -94,18 +91,13 @@ void putLinesCrLf(const char *data, qsizetype size, qsizetype from, qsizetype un
         qsizetype b = lineStart;
         bool lineCut = false; // a line runs past the piece
         while (b < pieceEnd) {
-            const qsizetype available = size - b;
-            const Block block(data + b, available);
-            const bool nextIsLf = available > 64 && data[b + 64] == '\n';
-            quint64 ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
+            quint64 ends = blockLineEnds(data, size, b);
             if (b + 64 > pieceEnd)
                 ends &= below(int(pieceEnd - b));
             while (ends) {
                 const qsizetype end = b + lowestBit(ends);
                 ends &= ends - 1;
-                qsizetype textEnd = end;
-                if (data[end] == '\n' && end > lineStart && data[end - 1] == '\r')
-                    --textEnd;
+                const qsizetype textEnd = lineTextEnd(data, lineStart, end);
                 const qsizetype length = textEnd - lineStart;
                 if (textEnd + 16 <= size) {
                     for (qsizetype k = 0; k < length; k += 16)

@@ -260,19 +260,13 @@ void StreamedPeerEdit::produce(ByteSink &sink)
         m_empty = m_empty && size == 0;
         qsizetype lineStart = 0;
         for (qsizetype b = 0; b < size; b += 64) {
-            const qsizetype available = size - b;
-            const Block block(data + b, available);
-            const bool nextIsLf = available > 64 && data[b + 64] == '\n';
-            quint64 ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
-            if (available < 64)
-                ends &= below(int(available));
+            quint64 ends = blockLineEnds(data, size, b);
+            if (size - b < 64)
+                ends &= below(int(size - b));
             while (ends) {
                 const qsizetype end = b + lowestBit(ends);
                 ends &= ends - 1;
-                qsizetype textEnd = end;
-                if (data[end] == '\n' && end > lineStart && data[end - 1] == '\r')
-                    --textEnd;
-                line(data + lineStart, textEnd - lineStart, sink);
+                line(data + lineStart, lineTextEnd(data, lineStart, end) - lineStart, sink);
                 lineStart = end + 1;
             }
         }
