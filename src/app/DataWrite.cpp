@@ -23,6 +23,7 @@ CheckOptions g_options;
 
 QMutex g_listenerMutex;
 std::function<void(const QString &)> g_listener;
+std::function<void(const Request &)> g_writeListener;
 
 // The report of the content last written or checked for a path, while the
 // file on disk is the one it was made of: a write that follows another does
@@ -171,8 +172,17 @@ void written(const Request &request, const ConfigCheck::Report &report)
     Kept identity;
     identity.report = report;
     sameFile(request.path, &identity);
-    QMutexLocker locker(&g_lock);
-    g_kept.insert(request.path, identity);
+    {
+        QMutexLocker locker(&g_lock);
+        g_kept.insert(request.path, identity);
+    }
+    std::function<void(const Request &)> listener;
+    {
+        const QMutexLocker locker(&g_listenerMutex);
+        listener = g_writeListener;
+    }
+    if (listener)
+        listener(request);
 }
 
 Origin Request::defaultOrigin()
@@ -189,6 +199,12 @@ void setHistoryListener(std::function<void(const QString &)> listener)
 {
     const QMutexLocker locker(&g_listenerMutex);
     g_listener = std::move(listener);
+}
+
+void setWriteListener(std::function<void(const Request &)> listener)
+{
+    const QMutexLocker locker(&g_listenerMutex);
+    g_writeListener = std::move(listener);
 }
 
 void setCheckOptions(CheckOptions options)

@@ -121,6 +121,10 @@ std::optional<ConfigCheck::Contexts> dialplanContexts(const QString &path);
 // thread that wrote.
 void setHistoryListener(std::function<void(const QString &problem)> listener);
 
+// Who is told of every data file this process wrote (the window marks the
+// file as not yet applied on the exchange). Called on the thread that wrote.
+void setWriteListener(std::function<void(const Request &request)> listener);
+
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.
 void setDefaultOrigin(Origin origin);

@@ -125,6 +125,27 @@ bool credentials(AmiSettings *settings, QString *error)
 
 } // namespace
 
+bool amiSettings(AmiSettings *settings, bool *md5, int *code)
+{
+    const AmiConfigFile::Values file = AmiConfigFile::read();
+    settings->AmiHost = file.host.value_or(QByteArray());
+    settings->AmiPort = file.port.value_or(QByteArray());
+    *md5 = file.md5.value_or(false);
+    if (settings->AmiHost.isEmpty() || settings->AmiPort.isEmpty()) {
+        *code = fail(kIncomplete + QStringLiteral(" В amiclient.conf текущего каталога нет адреса или порта станции."));
+        return false;
+    }
+    QString error;
+    if (!credentials(settings, &error)) {
+        *code = fail(kIncomplete + QStringLiteral(" Задайте VESTARO_AMI_USER и VESTARO_AMI_SECRET (") + error
+                     + QLatin1Char(')'));
+        return false;
+    }
+    settings->AmiUser = AmiText::cut(settings->AmiUser);
+    settings->AmiPassword = AmiText::cut(settings->AmiPassword);
+    return true;
+}
+
 int ami(const CliRun &run)
 {
     const QString action = run.args.arguments.value(0);
@@ -156,25 +177,18 @@ int ami(const CliRun &run)
         timeoutMs = int(seconds * 1000);
     }
 
-    const AmiConfigFile::Values file = AmiConfigFile::read();
     AmiSettings settings;
-    settings.AmiHost = file.host.value_or(QByteArray());
-    settings.AmiPort = file.port.value_or(QByteArray());
-    if (settings.AmiHost.isEmpty() || settings.AmiPort.isEmpty())
-        return fail(kIncomplete + QStringLiteral(" В amiclient.conf текущего каталога нет адреса или порта станции."));
-    QString error;
-    if (!credentials(&settings, &error))
-        return fail(kIncomplete + QStringLiteral(" Задайте VESTARO_AMI_USER и VESTARO_AMI_SECRET (") + error
-                    + QLatin1Char(')'));
-    settings.AmiUser = AmiText::cut(settings.AmiUser);
-    settings.AmiPassword = AmiText::cut(settings.AmiPassword);
+    bool md5 = false;
+    int code = CliOutput::Success;
+    if (!amiSettings(&settings, &md5, &code))
+        return code;
 
     static int argc = 1;
     static char name[] = "vestaro-cli";
     static char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     AmiExchange exchange(command, idRange, timeoutMs);
-    return exchange.run(settings, file.md5.value_or(false));
+    return exchange.run(settings, md5);
 }
 
 } // namespace CliCommands

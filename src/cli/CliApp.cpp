@@ -37,6 +37,8 @@ const QList<Command> &commands()
         {"check-config", {QStringLiteral("pjsip")}, 0, 0, false, CliCommands::checkConfig},
         {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
         {"undo", {}, 1, 1, true, CliCommands::undo},
+        {"verify", {QStringLiteral("dialplan-contexts"), QStringLiteral("reload")}, 0, 1000000, false,
+         CliCommands::verify},
     };
     return list;
 }

@@ -3,6 +3,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliFiles.h"
 
+struct AmiSettings;
+
 // The commands of vestaro-cli. Each returns the process's exit code
 // (CliOutput::ExitCode) and has said on standard error what went wrong.
 struct CliRun {
@@ -26,6 +28,7 @@ int exportList(const CliRun &run);
 int checkConfig(const CliRun &run);
 int history(const CliRun &run);
 int undo(const CliRun &run);
+int verify(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.
@@ -42,6 +45,9 @@ QByteArray numberArgument(const CliFiles::Base &base, const QString &number);
 // The numbers of the base in file order, or with --context only those whose
 // section names that context, as the window's filter lists them.
 bool listedNumbers(const CliRun &run, const CliFiles::Base &base, PeerBase::NumberList *numbers, int *code);
+// The exchange's address from amiclient.conf, the user and password from the
+// environment or the terminal; false with the reason said.
+bool amiSettings(AmiSettings *settings, bool *md5, int *code);
 // "Номер N не существует в базе".
 int numberMissing(const QString &number);
 

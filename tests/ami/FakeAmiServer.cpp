@@ -4,9 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
-
-QByteArray header(const QList<QByteArray> &headers, const QByteArray &name)
+QByteArray FakeAmiServer::header(const QList<QByteArray> &headers, const QByteArray &name)
 {
     for (const QByteArray &line : headers) {
         const qsizetype colon = line.indexOf(':');
@@ -15,8 +13,6 @@ QByteArray header(const QList<QByteArray> &headers, const QByteArray &name)
     }
     return {};
 }
-
-} // namespace
 
 FakeAmiServer::FakeAmiServer(QObject *parent)
     : QObject(parent)
@@ -100,6 +96,8 @@ void FakeAmiServer::handle(QTcpSocket *client, const QList<QByteArray> &headers)
         client->disconnectFromHost();
     } else if (!m_authenticated) {
         send(client, "Response: Error\r\n" + idLine + "Message: Permission denied\r\n\r\n");
+    } else if (answerExchange(client, action, headers, idLine)) {
+        return;
     } else if (action == "command" && header(headers, "Command").isEmpty()) {
         send(client, "Response: Error\r\n" + idLine + "Message: No command provided\r\n\r\n");
     } else if (action == "command") {

@@ -8,6 +8,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "verify/gui/ExchangeCheck.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ AmiTab::AmiTab(Shell *shell)
     layout->addWidget(AMIPanel);
 
     connectSession();
+    m_exchangeCheck = new ExchangeCheck(m_shell, m_session, AMITerminal, this);
 }
 
 void AmiTab::setSettingsDialog(Tfrmcfg *dialog)
@@ -106,7 +108,11 @@ void AmiTab::connectSession()
 {
     connect(m_session, &AmiSession::connected, this,
             [this] { AMITerminal->appendNote(QStringLiteral("Авторизация")); });
-    connect(m_session, &AmiSession::linesReceived, AMITerminal, &AmiTerminal::appendLines);
+    connect(m_session, &AmiSession::linesReceived, this, [this](const QList<QByteArray> &lines) {
+        const QList<QByteArray> shown = m_exchangeCheck ? m_exchangeCheck->forTerminal(lines) : lines;
+        if (!shown.isEmpty())
+            AMITerminal->appendLines(shown);
+    });
     connect(m_session, &AmiSession::loginAccepted, this, [this] {
         m_shell->setStatusText(1, QStringLiteral("Вход выполнен"));
         showLoggedIn(true);
@@ -196,8 +202,11 @@ void AmiTab::MenuItem3Click()
 
 void AmiTab::sendReload(AmiProtocol::Reload what)
 {
-    if (reloadConfirmed(what))
-        m_session->AmiSendCommand(AmiProtocol::reloadCommand(what), AmiSession::kReloadIdRange);
+    if (!reloadConfirmed(what))
+        return;
+    const int id = m_session->AmiSendCommand(AmiProtocol::reloadCommand(what), AmiSession::kReloadIdRange);
+    if (m_session->isConnected())
+        m_exchangeCheck->reloadSent(what, id);
 }
 
 void AmiTab::ToolButton22Click()

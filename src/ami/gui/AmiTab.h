@@ -6,6 +6,7 @@
 
 class AmiSession;
 class AmiTerminal;
+class ExchangeCheck;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -33,6 +34,8 @@ public:
     bool isConnected() const;
     void applyLayout(int W, int H);
     AmiSession *session() const { return m_session; }
+    // The comparison of the files with what the exchange runs, over this session.
+    ExchangeCheck *exchangeCheck() const { return m_exchangeCheck; }
 
     // Handlers of the tab's controls.
     void ToolButton1Click();
@@ -82,4 +85,5 @@ private:
     Shell *m_shell;
     Tfrmcfg *m_settingsDialog = nullptr;
     AmiSession *m_session;
+    ExchangeCheck *m_exchangeCheck = nullptr;
 };

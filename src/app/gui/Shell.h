@@ -21,6 +21,12 @@ public:
 
     virtual void setStatusText(int panel, const QString &text) = 0;
     virtual QString statusText(int panel) const = 0;
+    // The status bar's mark of data files written since the exchange last
+    // reloaded them; an empty text hides it.
+    virtual void setReloadPendingText(const QString &text) = 0;
+    // Compares the data files with what the exchange runs (over the AMI
+    // console's session) and shows what differs.
+    virtual void verifyWithExchange() = 0;
     // Writes the status-bar panels that describe the active tab's file.
     virtual void UpdateStatusBar() = 0;
 

@@ -17,6 +17,7 @@
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
 #include "peers/gui/Tfrm_newsip.h"
+#include "verify/gui/ExchangeCheck.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -191,6 +192,11 @@ void Tfrm::buildStatusBar()
         }
         StBarPanel[size_t(i)] = panel;
     }
+    ReloadPendingPanel = new StatusPanel(5, bar);
+    ReloadPendingPanel->setObjectName(QStringLiteral("ReloadPendingPanel"));
+    ReloadPendingPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ReloadPendingPanel->hide();
+    bar->addPermanentWidget(ReloadPendingPanel);
 }
 
 void Tfrm::setStatusText(int panel, const QString &text)
@@ -199,6 +205,17 @@ void Tfrm::setStatusText(int panel, const QString &text)
     // Panel 0 may show a long name cut short; the tooltip has it whole.
     if (panel == 0)
         StBarPanel[0]->setToolTip(text);
+}
+
+void Tfrm::setReloadPendingText(const QString &text)
+{
+    ReloadPendingPanel->setText(text);
+    ReloadPendingPanel->setVisible(!text.isEmpty());
+}
+
+void Tfrm::verifyWithExchange()
+{
+    amiTab->exchangeCheck()->verifyAll();
 }
 
 QString Tfrm::statusText(int panel) const

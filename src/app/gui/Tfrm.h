@@ -69,6 +69,8 @@ public:
 
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const override;
+    void setReloadPendingText(const QString &text) override;
+    void verifyWithExchange() override;
     void setLoginButtonVisible(bool visible) override;
     void showLogin() override;
     FtpTransfers &ftp() override;
@@ -93,6 +95,8 @@ public:
     QLabel *Image6 = nullptr;
     QTabWidget *PGcontrol = nullptr;
     std::array<StatusPanel *, 5> StBarPanel{};
+    // "Изменения не применены на станции: ...", at the right; hidden when empty.
+    StatusPanel *ReloadPendingPanel = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

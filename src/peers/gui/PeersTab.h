@@ -132,6 +132,7 @@ public:
     QToolButton *ToolButton25;
     QToolButton *ConfigCheckButton;
     QToolButton *HistoryButton;
+    QToolButton *VerifyButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
