@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/SipDriver.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -17,6 +19,7 @@ struct ProgramSettings {
     QString ftpSipName;         // LabeledEdit7
     QString ftpDialplanName;    // LabeledEdit8
     bool backup = false;        // CheckBox2
+    SipDriver sipDriver = SipDriver::ChanSip; // RadioSipDriverChanSip, RadioSipDriverPjsip
 };
 
 // Vestaro.conf: one "key=value" per line in the current working directory.
@@ -30,7 +33,9 @@ inline constexpr char kFileName[] = "Vestaro.conf";
 QByteArray value(const QList<QByteArray> &lines, const QByteArray &key);
 
 // Only the exact value "off" switches an option off; a missing "client" key
-// therefore means FTP mode and a missing "backup" key means backups on.
+// therefore means FTP mode and a missing "backup" key means backups on. Only
+// the exact value "pjsip" of "sip_driver" selects PJSIP: a settings file
+// without the key keeps working with chan_sip.
 ProgramSettings parse(const QList<QByteArray> &lines);
 
 // The lines SaveSettings writes, in their fixed order.

@@ -10,7 +10,7 @@ namespace {
 
 struct Command {
     const char *name;
-    QStringList options; // besides --sip, --dialplan and --help
+    QStringList options; // besides --sip, --pjsip, --dialplan and --help
     int minArguments;
     int maxArguments;
     bool changesFile; // takes --dry-run
@@ -89,7 +89,7 @@ int run(const QStringList &arguments)
         return CliOutput::usage(QStringLiteral("неизвестная команда %1").arg(args.command));
 
     QStringList allowed = command->options;
-    allowed << QStringLiteral("sip") << QStringLiteral("dialplan");
+    allowed << QStringLiteral("sip") << QStringLiteral("pjsip") << QStringLiteral("dialplan");
     if (command->changesFile)
         allowed << QStringLiteral("dry-run");
     const QStringList outside = args.optionsOutside(allowed);
@@ -109,6 +109,10 @@ int run(const QStringList &arguments)
     QString error;
     if (!CliFiles::findSources(args, &run.sources, &error))
         return CliOutput::fail(error);
+    // The number operations read pjsip.conf's objects once its model is in.
+    const bool numberCommand = args.command != QLatin1String("contexts") && args.command != QLatin1String("ami");
+    if (run.sources.driver == SipDriver::Pjsip && numberCommand)
+        return CliOutput::fail(QStringLiteral("%1: номера pjsip.conf пока не поддерживаются").arg(args.command));
     return command->run(run);
 }
 

@@ -13,7 +13,7 @@ using CliOutput::fail;
 bool loadBase(const CliRun &run, CliFiles::Base *base, int *code)
 {
     QString error = run.sources.sipMissing;
-    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, base, &error))
+    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, run.sources.driver, base, &error))
         return true;
     *code = fail(error);
     return false;

@@ -4,6 +4,7 @@
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTerminal.h"
 #include "ami/gui/Tfrmcfg.h"
+#include "app/AppState.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
@@ -185,7 +186,8 @@ void AmiTab::MenuItem1Click()
 
 void AmiTab::MenuItem2Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Sip), AmiSession::kReloadIdRange);
+    const AmiProtocol::Reload reload = AmiProtocol::numberReload(m_shell->state().Settings.sipDriver);
+    m_session->AmiSendCommand(AmiProtocol::reloadCommand(reload), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::MenuItem3Click()

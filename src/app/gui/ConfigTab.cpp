@@ -5,12 +5,14 @@
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
+#include "app/gui/SipDriverChoice.h"
 #include "app/gui/Widgets.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +36,7 @@ ConfigTab::ConfigTab(Shell *shell)
     auto *localSip = new LabeledEdit("LabeledEdit1", QStringLiteral("Путь к базе номеров SIP  (sip.conf)"), GroupBox2);
     auto *localDialplan =
         new LabeledEdit("LabeledEdit2", QStringLiteral("Путь к файлу плана набора (extensions.conf)"), GroupBox2);
+    Driver = new SipDriverChoice(GroupBox2);
     CheckBox2 = named(new QCheckBox(QStringLiteral("Создовать резервные копии файлов"), GroupBox2), "CheckBox2");
     Button2 = named(new QPushButton(Icons::icon(Icons::Ok), QStringLiteral("Применить"), GroupBox2), "Button2");
 
@@ -62,8 +65,9 @@ ConfigTab::ConfigTab(Shell *shell)
     grid->addWidget(RadioButton2, 3, 0, 1, 2);
     grid->addWidget(localSip, 4, 0, 1, 2);
     grid->addWidget(localDialplan, 5, 0, 1, 2);
-    grid->addWidget(CheckBox2, 6, 0, 1, 2);
-    grid->addWidget(Button2, 7, 1, Qt::AlignRight);
+    grid->addWidget(Driver, 6, 0, 1, 2);
+    grid->addWidget(CheckBox2, 7, 0, 1, 2);
+    grid->addWidget(Button2, 8, 1, Qt::AlignRight);
     GroupBox2->resize(520, 400);
 
     RadioButton2->setChecked(true);
@@ -78,6 +82,20 @@ ConfigTab::ConfigTab(Shell *shell)
     connect(LabeledEdit4, &QLineEdit::textChanged, this, [this] { LabeledEdit4Change(); });
     connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
+    connect(Driver, &SipDriverChoice::driverChanged, this, [this] { SipDriverChange(); });
+}
+
+void ConfigTab::SipDriverChange()
+{
+    showDriverFile(Driver->driver());
+}
+
+void ConfigTab::showDriverFile(SipDriver driver)
+{
+    const QString caption = QStringLiteral("Путь к базе номеров SIP  (%1)").arg(SipDrivers::fileName(driver));
+    if (auto *label = GroupBox2->findChild<QLabel *>(QStringLiteral("LabeledEdit1Label")))
+        label->setText(caption);
+    LabeledEdit1->setAccessibleName(caption.trimmed());
 }
 
 // The switch takes effect at once: the windows read the mode from the state.
@@ -156,6 +174,7 @@ ProgramSettings ConfigTab::settingsFromControls() const
     s.ftpSipName = LabeledEdit7->text();
     s.ftpDialplanName = LabeledEdit8->text();
     s.backup = CheckBox2->isChecked();
+    s.sipDriver = Driver->driver();
     return s;
 }
 
@@ -183,6 +202,8 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         state.DialplanFileName = LabeledEdit2->text();
     }
     CheckBox2->setChecked(s.backup);
+    Driver->setDriver(s.sipDriver);
+    showDriverFile(s.sipDriver);
     state.Settings = s;
 }
 
@@ -233,7 +254,23 @@ bool ConfigTab::SaveSettings()
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotWrite(fileName, error));
         return false;
     }
-    m_shell->state().Settings = settings;
+    // A new driver takes effect at once, with the path that names its file:
+    // the number tab reads the base again as that driver's file. Text typed
+    // for the old reading is settled first.
+    AppState &state = m_shell->state();
+    const bool driverChanged = settings.sipDriver != state.Settings.sipDriver;
+    if (driverChanged)
+        m_shell->settleUserEdits();
+    state.Settings = settings;
+    if (driverChanged) {
+        // (After a lost FTP connection the program works on its saved copies:
+        // their names stay until the next login.)
+        if (settings.mode == SourceMode::Local)
+            state.SipFileName = settings.localSipPath;
+        else if (!state.LocalFallback)
+            state.SipFileName = settings.ftpSipName;
+        m_shell->LoadDataFiles();
+    }
     return true;
 }
 

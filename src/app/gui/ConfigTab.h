@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class Shell;
+class SipDriverChoice;
 
 // The "Конфигурация" tab: where the data files are and whether backups are
 // made. Vestaro.conf keeps the settings; the tab keeps the program's state
@@ -36,6 +37,8 @@ public:
     void LabeledEdit4Change();
     void LabeledEdit7Change();
     void LabeledEdit8Change();
+    // The user picked another SIP driver: the path's caption names its file.
+    void SipDriverChange();
     // With no settings file: local mode, the FTP fields disabled.
     void showNoSettings();
 
@@ -54,10 +57,12 @@ public:
     QLineEdit *LabeledEdit1;
     QLineEdit *LabeledEdit2;
     QCheckBox *CheckBox2;
+    SipDriverChoice *Driver;
     QPushButton *Button2;
 
 private:
     void applySettings(const ProgramSettings &settings);
+    void showDriverFile(SipDriver driver);
     QList<QLineEdit *> allFields() const;
 
     Shell *m_shell;

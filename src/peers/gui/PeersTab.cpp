@@ -7,6 +7,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "peers/DialectGuess.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/PeerFiles.h"
 
@@ -241,6 +242,7 @@ bool PeersTab::LoadNumberList()
 {
     AppState &s = state();
     s.NumberList.clear();
+    s.SipLooksLike.reset();
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
@@ -252,12 +254,28 @@ bool PeersTab::LoadNumberList()
         return false;
     }
     s.SipEncoding = loaded->encoding;
+    warnOfOtherDriver(loaded->base.data());
 
     const QList<QByteArray> numbers = loaded->base.numbers();
     showNumbers(numbers);
     s.NumberCount = int(numbers.size());
     s.NumberList = numbers;
     return true;
+}
+
+void PeersTab::warnOfOtherDriver(QByteArrayView content)
+{
+    AppState &s = state();
+    const SipDriver driver = s.Settings.sipDriver;
+    s.SipLooksLike = DialectGuess::mismatch(content, driver);
+    if (!s.SipLooksLike)
+        return;
+    // Once per file and driver: the base is read again after every change.
+    const QString seen = QString::number(int(driver)) + s.SipFileName;
+    if (m_driverWarnings.contains(seen))
+        return;
+    m_driverWarnings.insert(seen);
+    MessageBox::warning(boxParent(), DialectGuess::boxText(BareFileName(s.SipFileName), *s.SipLooksLike));
 }
 
 void PeersTab::ShowPeer(const QByteArray &number)
