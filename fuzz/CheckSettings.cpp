@@ -19,7 +19,7 @@ bool operator==(const ProgramSettings &a, const ProgramSettings &b)
 {
     return a.mode == b.mode && a.localSipPath == b.localSipPath && a.localDialplanPath == b.localDialplanPath
         && a.ftpHost == b.ftpHost && a.ftpPort == b.ftpPort && a.ftpSipName == b.ftpSipName
-        && a.ftpDialplanName == b.ftpDialplanName && a.backup == b.backup;
+        && a.ftpDialplanName == b.ftpDialplanName && a.protocol == b.protocol && a.backup == b.backup;
 }
 
 } // namespace

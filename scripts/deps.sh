@@ -4,7 +4,7 @@
 # (./run). With --test: also what only the tests need (./test); with --package:
 # also what making the Debian package needs (scripts/package.sh); with --fuzz:
 # also the compiler of the fuzz targets (scripts/fuzz.sh). No package here
-# starts a service: the tests run their FTP servers themselves, on 127.0.0.1.
+# starts a service: the tests run their FTP and SFTP servers themselves, on 127.0.0.1.
 set -euo pipefail
 
 packages=(
@@ -15,17 +15,22 @@ packages=(
   qt6-svg-dev
   # template passwords are kept encrypted with a per-user key
   libsodium-dev
+  # SFTP
+  libssh-dev
   # readable Cyrillic text when no desktop fonts are installed
   fonts-dejavu-core
 )
 case "${1:-}" in
 --test)
   packages+=(
-    # FTP server of the tests, in Python
-    python3 python3-pyftpdlib
-    # the libraries vsftpd links: the tests unpack vsftpd itself into the build
-    # folder and start it there, never as a system service
+    # FTP server of the tests, in Python, with its TLS handler
+    python3 python3-pyftpdlib python3-openssl
+    # the tests' SFTP server, and the certificates and keys the tests make
+    python3-paramiko python3-cryptography
+    # the libraries vsftpd and sshd link: the tests unpack them into the build
+    # folder and start them there, never as system services
     libwrap0 libcap2 libpam0g libssl3
+    libaudit1 libcom-err2 libcrypt1 libgssapi-krb5-2 libkrb5-3 libselinux1 libsystemd0 zlib1g
     # the package test: cpack's DEB generator with dpkg-shlibdeps, and the validators
     dpkg-dev file desktop-file-utils appstream
   )

@@ -30,6 +30,11 @@ ProgramSettings parse(const QList<QByteArray> &lines)
         s.ftpDialplanName = text("extensions");
         s.ftpHost = text("ftp");
         s.ftpPort = text("port");
+        const QByteArray protocol = value(lines, "protocol");
+        if (const std::optional<TransferProtocol> known = TransferProtocols::fromKey(protocol))
+            s.protocol = *known;
+        else if (!protocol.trimmed().isEmpty())
+            s.unknownProtocol = protocol;
     }
     s.backup = value(lines, "backup") != "off";
     s.sipDriver = SipDrivers::fromKey(value(lines, "sip_driver")).value_or(SipDriver::ChanSip);
@@ -44,7 +49,8 @@ QList<QByteArray> serialize(const ProgramSettings &s)
               << "sip_base=" + s.ftpSipName.toUtf8()
               << "extensions=" + s.ftpDialplanName.toUtf8()
               << "ftp=" + s.ftpHost.toUtf8()
-              << "port=" + s.ftpPort.toUtf8();
+              << "port=" + s.ftpPort.toUtf8()
+              << "protocol=" + TransferProtocols::key(s.protocol);
     } else {
         lines << "client=off"
               << "sip_base=" + s.localSipPath.toUtf8()

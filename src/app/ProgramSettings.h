@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/TransferProtocol.h"
 #include "peers/SipDriver.h"
 
 #include <QByteArray>
@@ -18,6 +19,10 @@ struct ProgramSettings {
     QString ftpPort;            // LabeledEdit4
     QString ftpSipName;         // LabeledEdit7
     QString ftpDialplanName;    // LabeledEdit8
+    TransferProtocol protocol = TransferProtocol::Ftp; // RadioProtocolFtp, ...Ftps, ...Sftp
+    // A "protocol=" value the program does not know. The login refuses it
+    // rather than guess: plain FTP would send the password in the clear.
+    QByteArray unknownProtocol;
     bool backup = false;        // CheckBox2
     SipDriver sipDriver = SipDriver::ChanSip; // RadioSipDriverChanSip, RadioSipDriverPjsip
 };
@@ -33,9 +38,10 @@ inline constexpr char kFileName[] = "Vestaro.conf";
 QByteArray value(const QList<QByteArray> &lines, const QByteArray &key);
 
 // Only the exact value "off" switches an option off; a missing "client" key
-// therefore means FTP mode and a missing "backup" key means backups on. Only
-// the exact value "pjsip" of "sip_driver" selects PJSIP: a settings file
-// without the key keeps working with chan_sip.
+// therefore means FTP mode and a missing "backup" key means backups on. A
+// missing "protocol" key means plain FTP. Only the exact value "pjsip" of
+// "sip_driver" selects PJSIP: a settings file without the key keeps working
+// with chan_sip.
 ProgramSettings parse(const QList<QByteArray> &lines);
 
 // The lines SaveSettings writes, in their fixed order.

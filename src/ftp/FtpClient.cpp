@@ -4,6 +4,7 @@
 #include "ftp/FtpProtocol.h"
 
 #include <QEventLoop>
+#include <QSslSocket>
 #include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
@@ -11,33 +12,12 @@
 #include <utility>
 
 FtpClient::FtpClient(QObject *parent)
-    : QObject(parent)
+    : FileTransfer(parent)
 { }
 
 FtpClient::~FtpClient()
 {
     closeSocket();
-}
-
-void FtpClient::setTimeouts(int connectMs, int replyMs, int dataMs)
-{
-    m_connectMs = connectMs;
-    m_replyMs = replyMs;
-    m_dataMs = dataMs;
-}
-
-void FtpClient::setLogin(const QString &host, quint16 port, const QString &user, const QString &password)
-{
-    m_host = host;
-    m_port = port;
-    m_user = user;
-    m_password = password;
-}
-
-bool FtpClient::fail(const QString &message)
-{
-    m_error = message;
-    return false;
 }
 
 bool FtpClient::failWith(const FtpReply &reply)
@@ -66,9 +46,10 @@ bool FtpClient::connectAndLogin()
         return fail(QStringLiteral("Клиент FTP уже подключен к серверу"));
     closeSocket();
     m_error.clear();
+    m_securityFailure = false;
     m_features.clear();
 
-    m_control = new QTcpSocket(this);
+    m_control = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
     connect(m_control, &QIODevice::readyRead, this, &FtpClient::onControlReadyRead);
     connect(m_control, &QAbstractSocket::disconnected, this, &FtpClient::onControlClosed);
     connect(m_control, &QAbstractSocket::connected, this, &FtpClient::wake);
@@ -103,6 +84,8 @@ bool FtpClient::login()
         return false;
     if (reply.code != 220)
         return failWith(reply);
+    if (m_tls && !startTls())
+        return false;
     if (!command("USER", m_user.toUtf8(), &reply))
         return false;
     if (reply.code == 331) {
@@ -111,6 +94,8 @@ bool FtpClient::login()
     }
     if (reply.code != 230 && reply.code != 202)
         return failWith(reply);
+    if (m_tls && !protectData())
+        return false;
     m_loggedIn = true;
 
     // What follows is courtesy: a server without FEAT, CLNT or SYST is fine.

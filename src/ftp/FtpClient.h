@@ -1,12 +1,13 @@
 #pragma once
 
+#include "ftp/FileTransfer.h"
 #include "ftp/FtpListing.h"
 #include "ftp/FtpReply.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QList>
-#include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <functional>
@@ -26,35 +27,45 @@ class QTcpSocket;
 // it). When the server cannot open one (425, or nothing within the data
 // time-out, as behind NAT or a firewall), the transfer is tried once more in
 // passive mode (EPSV, then PASV) and the client stays passive from then on.
-class FtpClient : public QObject
+//
+// With TLS (RFC 4217) the client asks for it before the login (AUTH TLS) and
+// stops when the server refuses; after the login PBSZ 0 and PROT P protect
+// every data connection, each of which resumes the control connection's TLS
+// session (servers may demand it) and must show the control connection's
+// certificate.
+class FtpClient : public FileTransfer
 {
     Q_OBJECT
 public:
-    enum class LogKind { Sent, Received, Note };
     enum class TransferType { Ascii, Binary };
-    static constexpr int kDefaultTimeoutMs = 30000;
 
     explicit FtpClient(QObject *parent = nullptr);
     ~FtpClient() override;
 
-    void setTimeouts(int connectMs, int replyMs, int dataMs);
-    // Where connectToHost goes and as whom it logs in.
-    void setLogin(const QString &host, quint16 port, const QString &user, const QString &password);
+    // TLS from the next connection on.
+    void setTls(bool tls) { m_tls = tls; }
+    TransferProtocol protocol() const override { return m_tls ? TransferProtocol::Ftps : TransferProtocol::Ftp; }
 
     // Connects, logs in, asks for the features, identifies itself where the
     // server offers CLNT, and asks for the system type. Fails when connected.
-    bool connectToHost();
+    bool connectToHost() override;
     // Says QUIT when the connection is still open, then closes it.
-    void disconnectFromHost();
+    void disconnectFromHost() override;
     // Closes the control connection at once, without a word.
-    void closeSocket();
-    bool isConnected() const;
+    void closeSocket() override;
+    bool isConnected() const override;
     bool isPassive() const { return m_passive; }
     const QList<QByteArray> &features() const { return m_features; }
 
-    bool currentDirectory(QString *dir);
-    bool changeDirectory(const QString &dir);
-    bool makeDirectory(const QString &dir);
+    bool currentDirectory(QString *dir) override;
+    bool changeDirectory(const QString &dir) override;
+    bool makeDirectory(const QString &dir) override;
+    // TYPE A and the listing.
+    bool listFiles(QList<FtpEntry> *entries) override;
+    // TYPE I and RETR or STOR.
+    bool download(const QString &remoteName, const QString &localPath) override;
+    bool upload(const QString &localPath, const QString &remoteName) override;
+
     bool setTransferType(TransferType type);
     // The listing of the current directory: MLSD where the server offers it,
     // else LIST. lines are the listing's lines as sent.
@@ -68,19 +79,11 @@ public:
     // when no answer came.
     bool sendRaw(const QByteArray &command, FtpReply *reply = nullptr);
 
-    QString errorString() const { return m_error; }
-
-signals:
-    // Every line sent (the password masked) and received, with its line end;
-    // Note lines are the client's own remarks.
-    void logLine(FtpClient::LogKind kind, const QByteArray &line);
-
 private:
     enum class Outcome { Done, Failed, ActiveRefused };
     enum class Wait { Arrived, TimedOut, Closed };
     struct Transfer;
 
-    bool fail(const QString &message);
     bool failWith(const FtpReply &reply);
     bool controlOpen() const;
     bool sendCommand(const QByteArray &verb, const QByteArray &argument = {}, bool masked = false);
@@ -91,6 +94,12 @@ private:
     bool simpleCommand(const QByteArray &verb, const QByteArray &argument);
     bool connectAndLogin();
     bool login();
+    bool startTls();
+    bool protectData();
+    bool secureData();
+    void endTlsUpload();
+    QTcpSocket *newDataSocket();
+    QTcpServer *newDataListener();
     bool runTransfer(Transfer &transfer);
     Outcome transferOnce(Transfer &transfer, bool passive);
     Outcome openActive();
@@ -121,13 +130,7 @@ private:
     bool m_noEprt = false;
     bool m_noEpsv = false;
     QList<QByteArray> m_features;
-    QString m_error;
 
-    QString m_host;
-    quint16 m_port = 21;
-    QString m_user;
-    QString m_password;
-    int m_connectMs = kDefaultTimeoutMs;
-    int m_replyMs = kDefaultTimeoutMs;
-    int m_dataMs = kDefaultTimeoutMs;
+    bool m_tls = false;
+    QSslCertificate m_serverCertificate;
 };

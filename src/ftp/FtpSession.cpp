@@ -1,11 +1,68 @@
 #include "ftp/FtpSession.h"
 
 #include "app/AppState.h"
+#include "ftp/FtpClient.h"
+#include "ftp/SftpClient.h"
 
 FtpSession::FtpSession(AppState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
-{ }
+{
+    useProtocol(state.Settings.protocol);
+}
+
+FtpSession::~FtpSession() = default;
+
+void FtpSession::useProtocol(TransferProtocol protocol)
+{
+    if (m_client && m_client->protocol() == protocol)
+        return;
+    if (m_client) {
+        m_client->closeSocket();
+        m_client->disconnect(this);
+        m_client->deleteLater();
+    }
+    if (protocol == TransferProtocol::Sftp) {
+        auto *sftp = new SftpClient(this);
+        sftp->setKeyFolder(m_keyFolder);
+        m_client = sftp;
+    } else {
+        auto *ftp = new FtpClient(this);
+        ftp->setTls(protocol == TransferProtocol::Ftps);
+        m_client = ftp;
+    }
+    m_client->setTimeouts(m_timeouts[0], m_timeouts[1], m_timeouts[2]);
+    m_client->setKnownHostsPath(m_knownHostsPath);
+    m_client->setTrustQuestion(m_trustQuestion);
+    connect(m_client, &FileTransfer::logLine, this, &FtpSession::logLine);
+}
+
+void FtpSession::setTimeouts(int connectMs, int replyMs, int dataMs)
+{
+    m_timeouts[0] = connectMs;
+    m_timeouts[1] = replyMs;
+    m_timeouts[2] = dataMs;
+    m_client->setTimeouts(connectMs, replyMs, dataMs);
+}
+
+void FtpSession::setKnownHostsPath(const QString &path)
+{
+    m_knownHostsPath = path;
+    m_client->setKnownHostsPath(path);
+}
+
+void FtpSession::setKeyFolder(const QString &folder)
+{
+    m_keyFolder = folder;
+    if (auto *sftp = qobject_cast<SftpClient *>(m_client))
+        sftp->setKeyFolder(folder);
+}
+
+void FtpSession::setTrustQuestion(FileTransfer::TrustQuestion question)
+{
+    m_trustQuestion = question;
+    m_client->setTrustQuestion(std::move(question));
+}
 
 bool FtpSession::connectClient(QString *error)
 {
@@ -15,10 +72,18 @@ bool FtpSession::connectClient(QString *error)
         *error = QStringLiteral("\"%1\" не является номером порта").arg(m_state.FtpPort);
         return false;
     }
-    m_client.setLogin(m_state.FtpHost.trimmed(), quint16(port), FtpUser, FtpPassword);
-    if (m_client.connectToHost())
+    if (!m_state.Settings.unknownProtocol.isEmpty()) {
+        *error = QStringLiteral("В файле Vestaro.conf указан неизвестный протокол \"%1\": выберите протокол на "
+                                "вкладке \"Конфигурация\" и примените настройки")
+                     .arg(QString::fromUtf8(m_state.Settings.unknownProtocol));
+        return false;
+    }
+    if (!m_client->isConnected())
+        useProtocol(m_state.Settings.protocol);
+    m_client->setLogin(m_state.FtpHost.trimmed(), quint16(port), FtpUser, FtpPassword);
+    if (m_client->connectToHost())
         return true;
-    *error = m_client.errorString();
+    *error = m_client->errorString();
     return false;
 }
 
@@ -26,20 +91,18 @@ bool FtpSession::ensureConnected(QString *error)
 {
     // A connection that has just broken may refuse the first new attempt.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_client.isConnected() || m_client.connectToHost())
+        if (m_client->isConnected() || m_client->connectToHost())
             return true;
     }
-    *error = m_client.errorString();
+    *error = m_client->errorString();
     return false;
 }
 
 bool FtpSession::FtpEnterDirectory(const QString &dir, QString *error)
 {
-    QList<QByteArray> lines;
     QList<FtpEntry> entries;
-    if (!m_client.changeDirectory(dir) || !m_client.setTransferType(FtpClient::TransferType::Ascii)
-        || !m_client.list(&lines, &entries)) {
-        *error = m_client.errorString();
+    if (!m_client->changeDirectory(dir) || !m_client->listFiles(&entries)) {
+        *error = m_client->errorString();
         return false;
     }
     RemoteListing = entries;
@@ -64,8 +127,8 @@ FtpSession::Fetch FtpSession::FtpDownload(const QString &name, QString *error)
         return Fetch::NotListed;
     if (onStatus)
         onStatus(QStringLiteral("Загрузка..."));
-    if (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.retrieve(name, name)) {
-        *error = m_client.errorString();
+    if (!m_client->download(name, name)) {
+        *error = m_client->errorString();
         return Fetch::Failed;
     }
     if (!m_state.FetchedWorkingCopies.contains(name))
@@ -93,8 +156,8 @@ bool FtpSession::FtpStoreCopy(const QString &name, const QString &remoteName, QS
 {
     if (!ensureConnected(error))
         return false;
-    if (!m_client.setTransferType(FtpClient::TransferType::Binary) || !m_client.store(name, remoteName)) {
-        *error = m_client.errorString();
+    if (!m_client->upload(name, remoteName)) {
+        *error = m_client->errorString();
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ftp/FtpClient.h"
+#include "ftp/FileTransfer.h"
 #include "ftp/FtpListing.h"
 
 #include <QList>
@@ -11,18 +11,29 @@
 
 struct AppState;
 
-// The program's one FTP session: the control connection kept for the whole
-// run, the login, the server's directory and its listing, and the transfers
-// between the files on the server and their local working copies (same names,
-// in the working directory). Failures come back as false with the message;
-// telling the user is the window layer's part.
+// The program's one FTP session: the connection kept for the whole run (FTP,
+// FTP with TLS or SFTP, as the settings say), the login, the server's
+// directory and its listing, and the transfers between the files on the
+// server and their local working copies (same names, in the working
+// directory). Failures come back as false with the message; telling the user
+// is the window layer's part.
 class FtpSession : public QObject
 {
     Q_OBJECT
 public:
     explicit FtpSession(AppState &state, QObject *parent = nullptr);
+    ~FtpSession() override;
 
-    FtpClient *client() { return &m_client; }
+    // The connection of the protocol the last connect used (the settings'
+    // protocol before the first).
+    FileTransfer *client() { return m_client; }
+    // Kept for the connection of any protocol.
+    void setTimeouts(int connectMs, int replyMs, int dataMs);
+    void setKnownHostsPath(const QString &path);
+    // Where SFTP looks for the keys of a key login (~/.ssh when empty).
+    void setKeyFolder(const QString &folder);
+    // Asked when a server shows an identity not seen before.
+    void setTrustQuestion(FileTransfer::TrustQuestion question);
 
     QString FtpUser;
     // Kept in memory only, for reconnections: never written, logged or shown.
@@ -33,7 +44,8 @@ public:
     // Texts for the login dialog's status line ("Загрузка...").
     std::function<void(const QString &)> onStatus;
 
-    // Gives the client FtpHost, FtpPort, FtpUser and FtpPassword and connects.
+    // Gives the connection of the settings' protocol FtpHost, FtpPort,
+    // FtpUser and FtpPassword and connects.
     bool connectClient(QString *error);
     // Connected, or connected again with what the client holds (two tries).
     bool ensureConnected(QString *error);
@@ -53,7 +65,18 @@ public:
     // of the working copies.
     bool FtpStoreCopy(const QString &name, const QString &remoteName, QString *error);
 
+signals:
+    // The protocol log of whichever connection is in use.
+    void logLine(FileTransfer::LogKind kind, const QByteArray &line);
+
 private:
+    void useProtocol(TransferProtocol protocol);
+
     AppState &m_state;
-    FtpClient m_client;
+    FileTransfer *m_client = nullptr;
+    int m_timeouts[3] = { FileTransfer::kDefaultTimeoutMs, FileTransfer::kDefaultTimeoutMs,
+        FileTransfer::kDefaultTimeoutMs };
+    QString m_knownHostsPath;
+    QString m_keyFolder;
+    FileTransfer::TrustQuestion m_trustQuestion;
 };

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -32,6 +33,13 @@ QList<QByteArray> listingLines(const QByteArray &data)
     }
     return lines;
 }
+
+// Bytes not yet on the wire, the encrypted ones of a TLS connection included.
+qint64 pendingBytes(QTcpSocket *socket)
+{
+    const auto *tls = qobject_cast<QSslSocket *>(socket);
+    return socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
 } // namespace
 
 bool FtpClient::list(QList<QByteArray> *lines, QList<FtpEntry> *entries)
@@ -51,6 +59,22 @@ bool FtpClient::list(QList<QByteArray> *lines, QList<FtpEntry> *entries)
         *entries = FtpListing::parse(*lines, mlsd);
         return true;
     });
+}
+
+bool FtpClient::listFiles(QList<FtpEntry> *entries)
+{
+    QList<QByteArray> lines;
+    return setTransferType(TransferType::Ascii) && list(&lines, entries);
+}
+
+bool FtpClient::download(const QString &remoteName, const QString &localPath)
+{
+    return setTransferType(TransferType::Binary) && retrieve(remoteName, localPath);
+}
+
+bool FtpClient::upload(const QString &localPath, const QString &remoteName)
+{
+    return setTransferType(TransferType::Binary) && store(localPath, remoteName);
 }
 
 bool FtpClient::retrieve(const QString &remoteName, const QString &localPath)
@@ -154,14 +178,26 @@ FtpClient::Outcome FtpClient::transferOnce(Transfer &t, bool passive)
         }
     }
 
+    if (!finished && !secureData()) {
+        const QString reason = m_error;
+        abortTransfer();
+        fail(reason);
+        return Outcome::Failed;
+    }
+
     // A reply of failure that arrives meanwhile (426 after a broken
     // connection, 451 for a local error) ends the wait for data.
     const auto failedReply = [this] { return !m_replies.isEmpty() && m_replies.first().code >= 400; };
-    const auto dataClosed = [this] { return !m_data || m_data->state() == QAbstractSocket::UnconnectedState; };
+    // A TLS server ends its data with close_notify and may keep the
+    // connection open until ours arrives.
+    const auto dataClosed = [this] {
+        return !m_data || m_data->state() == QAbstractSocket::UnconnectedState
+            || (m_tls && m_data->error() == QAbstractSocket::RemoteHostClosedError);
+    };
     if (t.upload) {
         m_data->write(t.outgoing);
         const bool sent = waitFor(
-            [&] { return dataClosed() || m_data->bytesToWrite() == 0 || !controlOpen() || failedReply(); }, m_dataMs);
+            [&] { return dataClosed() || pendingBytes(m_data) == 0 || !controlOpen() || failedReply(); }, m_dataMs);
         if (!sent) {
             abortTransfer();
             fail(QStringLiteral("Передача данных прервана: нет движения данных за %1 с").arg(m_dataMs / 1000));
@@ -169,9 +205,13 @@ FtpClient::Outcome FtpClient::transferOnce(Transfer &t, bool passive)
         }
         // The end of the data is the close of its connection; when it closed
         // early, or the control connection did, the final reply tells why.
-        if (!dataClosed() && m_data->bytesToWrite() == 0) {
-            m_data->disconnectFromHost();
-            waitFor(dataClosed, m_dataMs);
+        if (!dataClosed() && pendingBytes(m_data) == 0) {
+            if (m_tls) {
+                endTlsUpload();
+            } else {
+                m_data->disconnectFromHost();
+                waitFor(dataClosed, m_dataMs);
+            }
         }
     } else {
         for (;;) {
@@ -192,6 +232,11 @@ FtpClient::Outcome FtpClient::transferOnce(Transfer &t, bool passive)
                 return Outcome::Failed;
             }
         }
+        // Our close_notify answers the server's, which may wait for it.
+        if (m_tls && m_data && m_data->state() == QAbstractSocket::ConnectedState) {
+            m_data->disconnectFromHost();
+            waitFor([this] { return !m_data || m_data->state() == QAbstractSocket::UnconnectedState; }, m_dataMs);
+        }
     }
     dropData();
 
@@ -206,7 +251,7 @@ FtpClient::Outcome FtpClient::transferOnce(Transfer &t, bool passive)
 
 FtpClient::Outcome FtpClient::openActive()
 {
-    m_listener = new QTcpServer(this);
+    m_listener = newDataListener();
     connect(m_listener, &QTcpServer::newConnection, this, &FtpClient::adoptDataConnection);
     const QHostAddress here = m_control->localAddress();
     if (!m_listener->listen(here, 0)) {
@@ -268,7 +313,7 @@ bool FtpClient::openPassive()
         if (!port)
             return failWith(reply);
     }
-    m_data = new QTcpSocket(this);
+    m_data = newDataSocket();
     watchDataSocket();
     m_data->connectToHost(m_control->peerAddress(), *port);
     const bool settled = waitFor(
@@ -305,6 +350,15 @@ void FtpClient::watchDataSocket()
 {
     connect(m_data, &QIODevice::readyRead, this, &FtpClient::progress);
     connect(m_data, &QIODevice::bytesWritten, this, &FtpClient::progress);
+    if (auto *tls = qobject_cast<QSslSocket *>(m_data)) {
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &FtpClient::progress);
+        connect(tls, &QSslSocket::encrypted, this, &FtpClient::wake);
+        // The data connection must come from the server the control connection trusts.
+        connect(tls, &QSslSocket::sslErrors, this, [this, tls] {
+            if (!m_serverCertificate.isNull() && tls->peerCertificate() == m_serverCertificate)
+                tls->ignoreSslErrors();
+        });
+    }
     connect(m_data, &QAbstractSocket::connected, this, &FtpClient::wake);
     connect(m_data, &QAbstractSocket::disconnected, this, &FtpClient::wake);
     connect(m_data, &QAbstractSocket::errorOccurred, this, &FtpClient::wake);

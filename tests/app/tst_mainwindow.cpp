@@ -398,7 +398,7 @@ void TestMainWindow::settingsSaveWritesSelectedMode()
     selectFtpMode(tab, QStringLiteral("21"));
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
-             QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\n"
+             QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\nprotocol=ftp\r\n"
                         "backup=off\r\nsip_driver=chan_sip\r\n"));
 
     tab->RadioButton2->setChecked(true);

@@ -13,9 +13,12 @@ private Q_SLOTS:
     void sipDriver();
     void serialize_data();
     void serialize();
+    void protocol_data();
+    void protocol();
 };
 
 Q_DECLARE_METATYPE(ProgramSettings)
+Q_DECLARE_METATYPE(TransferProtocol)
 
 void TestSettingsFile::parse_data()
 {
@@ -119,7 +122,14 @@ void TestSettingsFile::serialize_data()
     ftp.localSipPath = QStringLiteral("/x"); // not written in FTP mode
     QTest::newRow("ftp") << ftp
                          << QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
-                                       "ftp=10.0.0.5\r\nport=21\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
+                                       "ftp=10.0.0.5\r\nport=21\r\nprotocol=ftp\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
+
+    ProgramSettings sftp = ftp;
+    sftp.ftpPort = QStringLiteral("22");
+    sftp.protocol = TransferProtocol::Sftp;
+    QTest::newRow("sftp") << sftp
+                          << QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
+                                        "ftp=10.0.0.5\r\nport=22\r\nprotocol=sftp\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
 
     ProgramSettings cyrillic;
     cyrillic.localSipPath = QStringLiteral("/home/админ/sip.conf");
@@ -146,10 +156,39 @@ void TestSettingsFile::serialize()
     QCOMPARE(back.mode, settings.mode);
     QCOMPARE(back.backup, settings.backup);
     QCOMPARE(back.sipDriver, settings.sipDriver);
-    if (settings.mode == SourceMode::Local)
+    if (settings.mode == SourceMode::Local) {
         QCOMPARE(back.localSipPath, settings.localSipPath);
-    else
+    } else {
         QCOMPARE(back.ftpHost, settings.ftpHost);
+        QCOMPARE(back.protocol, settings.protocol);
+    }
+}
+
+void TestSettingsFile::protocol_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TransferProtocol>("protocol");
+    QTest::addColumn<QByteArray>("unknown");
+    QTest::newRow("missing is ftp") << QByteArray("client=on") << TransferProtocol::Ftp << QByteArray();
+    QTest::newRow("ftp") << QByteArray("protocol=ftp") << TransferProtocol::Ftp << QByteArray();
+    QTest::newRow("ftps") << QByteArray("protocol=ftps") << TransferProtocol::Ftps << QByteArray();
+    QTest::newRow("sftp, any case, blanks") << QByteArray("Protocol= SFTP ") << TransferProtocol::Sftp
+                                            << QByteArray();
+    QTest::newRow("empty is ftp") << QByteArray("protocol=") << TransferProtocol::Ftp << QByteArray();
+    // Never a guess that could mean clear text.
+    QTest::newRow("unknown") << QByteArray("protocol=scp") << TransferProtocol::Ftp << QByteArray("scp");
+    QTest::newRow("local mode reads none") << QByteArray("client=off\nprotocol=scp") << TransferProtocol::Ftp
+                                           << QByteArray();
+}
+
+void TestSettingsFile::protocol()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(TransferProtocol, protocol);
+    QFETCH(QByteArray, unknown);
+    const ProgramSettings s = SettingsFile::parse(TextFile::splitLines(file));
+    QCOMPARE(s.protocol, protocol);
+    QCOMPARE(s.unknownProtocol, unknown);
 }
 
 

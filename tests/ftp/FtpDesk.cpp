@@ -16,7 +16,7 @@ FtpDesk::FtpDesk(FtpTestServer::Kind kind, const FtpServerOptions &options, bool
 {
     frm.endProgram = [this] { ended = true; };
     // Failures in these tests come from the servers at once; nothing waits 30 s.
-    frm.ftpfrm->session()->client()->setTimeouts(5000, 5000, 5000);
+    frm.ftpfrm->session()->setTimeouts(5000, 5000, 5000);
 }
 
 bool FtpDesk::start()

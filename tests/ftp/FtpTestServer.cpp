@@ -1,41 +1,13 @@
 #include "FtpTestServer.h"
 
+#include "TestServers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QtTest>
 
-#include <pwd.h>
-#include <signal.h>
-#include <unistd.h>
-
-namespace {
-
-// A port on 127.0.0.1 that was free a moment ago.
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-QByteArray launchingUser()
-{
-    const passwd *user = getpwuid(geteuid());
-    return user ? QByteArray(user->pw_name) : QByteArray("nobody");
-}
-
-} // namespace
+using namespace TestServers;
 
 void FtpTestServer::addServerColumn()
 {
@@ -50,10 +22,7 @@ FtpTestServer::FtpTestServer(Kind kind, const FtpServerOptions &options)
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("home"));
     QFile::setPermissions(home(), QFileDevice::Permissions(0x7777));
-    // Each server in a process group of its own, so that stopping it also
-    // ends the processes it forked for its sessions.
-    m_process.setChildProcessModifier([] { ::setsid(); });
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    prepare(m_process);
 }
 
 FtpTestServer::~FtpTestServer()
@@ -83,38 +52,30 @@ bool FtpTestServer::start(QString *error)
 
 bool FtpTestServer::startPyftpdlib(QString *error)
 {
-    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                 : QStringLiteral("python3");
     QStringList arguments = { QStringLiteral(VESTARO_FTP_TEST_SERVER), QStringLiteral("--root"), home(),
         QStringLiteral("--perm"), m_options.perm, QStringLiteral("--idle"), QString::number(m_options.idleSeconds),
         QStringLiteral("--active"), m_options.active };
     if (m_options.clnt)
         arguments << QStringLiteral("--clnt");
-    m_process.start(python, arguments);
+    if (!m_options.tlsFolder.isEmpty())
+        arguments << QStringLiteral("--tls") << m_options.tlsFolder;
+    m_process.start(python(), arguments);
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("python3 did not start: ") + m_process.errorString();
         return false;
     }
-    // The server prints the port it took once it listens.
-    while (m_process.state() == QProcess::Running && !m_process.canReadLine())
-        m_process.waitForReadyRead(200);
-    const QByteArray line = m_process.readLine().trimmed();
-    if (!line.startsWith("PORT ")) {
-        m_process.waitForFinished(2000);
-        *error = QStringLiteral("pyftpdlib did not start (is python3-pyftpdlib installed?): ")
-            + QString::fromLocal8Bit(m_process.readAllStandardError());
-        stop();
-        return false;
-    }
-    m_port = quint16(line.mid(5).toUInt());
-    return true;
+    if (readPort(m_process, &m_port, error))
+        return true;
+    *error = QStringLiteral("pyftpdlib did not start (is python3-pyftpdlib installed?): ") + *error;
+    stop();
+    return false;
 }
 
 bool FtpTestServer::startVsftpd(QString *error)
 {
     const QString binary = QStringLiteral(VESTARO_VSFTPD);
     if (!QFileInfo(binary).isExecutable()) {
-        *error = binary + QStringLiteral(" is missing: run scripts/fetch-vsftpd.sh (./test does)");
+        *error = binary + QStringLiteral(" is missing: run scripts/fetch-test-servers.sh (./test does)");
         return false;
     }
     const QString emptyDir = m_dir.filePath(QStringLiteral("empty"));
@@ -123,7 +84,7 @@ bool FtpTestServer::startVsftpd(QString *error)
     // The port is chosen here; another process may take it first, so a few tries.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
-        const QByteArray config = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+        QByteArray config = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
                                   "listen_port="
             + QByteArray::number(m_port)
             + "\n"
@@ -151,6 +112,15 @@ bool FtpTestServer::startVsftpd(QString *error)
               "pasv_address=127.0.0.1\nxferlog_enable=NO\nsyslog_enable=NO\n"
               "vsftpd_log_file="
             + m_dir.filePath(QStringLiteral("vsftpd.log")).toUtf8() + "\n";
+        if (!m_options.tlsFolder.isEmpty()) {
+            // Encryption demanded on both connections, data connections
+            // resuming the control connection's session (vsftpd's default).
+            config += "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
+                      "require_ssl_reuse=YES\nrsa_cert_file="
+                + QDir(m_options.tlsFolder).filePath(QStringLiteral("cert.pem")).toUtf8()
+                + "\nrsa_private_key_file=" + QDir(m_options.tlsFolder).filePath(QStringLiteral("key.pem")).toUtf8()
+                + "\n";
+        }
         const QString configPath = m_dir.filePath(QStringLiteral("vsftpd.conf"));
         writeFile(configPath, config);
         m_process.start(binary, { configPath });
@@ -158,7 +128,7 @@ bool FtpTestServer::startVsftpd(QString *error)
             *error = QStringLiteral("vsftpd did not start: ") + m_process.errorString();
             return false;
         }
-        if (waitListening())
+        if (waitListening(m_process, m_port))
             return true;
         *error = QStringLiteral("vsftpd did not listen: ") + QString::fromLocal8Bit(m_process.readAllStandardOutput())
             + QString::fromLocal8Bit(m_process.readAllStandardError());
@@ -167,26 +137,9 @@ bool FtpTestServer::startVsftpd(QString *error)
     return false;
 }
 
-bool FtpTestServer::waitListening() const
-{
-    for (int i = 0; i < 50 && m_process.state() == QProcess::Running; ++i) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(200))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 void FtpTestServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    const qint64 pid = m_process.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    m_process.waitForFinished(5000);
+    TestServers::stop(m_process);
 }
 
 void FtpTestServer::putFile(const QString &name, const QByteArray &bytes) const
@@ -196,8 +149,7 @@ void FtpTestServer::putFile(const QString &name, const QByteArray &bytes) const
 
 QByteArray FtpTestServer::file(const QString &name) const
 {
-    QFile f(QDir(home()).filePath(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(QDir(home()).filePath(name));
 }
 
 bool FtpTestServer::exists(const QString &name) const

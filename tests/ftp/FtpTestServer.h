@@ -12,6 +12,9 @@ struct FtpServerOptions {
     int idleSeconds = 300; // silence before the server's 421
     QString active = QStringLiteral("normal"); // pyftpdlib: normal, refuse, silent
     bool clnt = false; // pyftpdlib offers CLNT
+    // A folder with cert.pem and key.pem: the server demands TLS (AUTH TLS,
+    // PROT P) with that certificate. Empty: no TLS.
+    QString tlsFolder;
 };
 
 // A real FTP server process on 127.0.0.1 for the tests, serving a temporary
@@ -48,7 +51,6 @@ public:
 private:
     bool startPyftpdlib(QString *error);
     bool startVsftpd(QString *error);
-    bool waitListening() const;
 
     Kind m_kind;
     FtpServerOptions m_options;

@@ -2,11 +2,12 @@
 """An FTP server for the tests: pyftpdlib on 127.0.0.1 on a free port, which it
 prints as "PORT <n>" once it listens, serving one user from a root folder."""
 import argparse
+import os
 import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import ActiveDTP, FTPHandler, proto_cmds
+from pyftpdlib.handlers import ActiveDTP, FTPHandler, TLS_FTPHandler, proto_cmds
 from pyftpdlib.servers import FTPServer
 
 
@@ -43,12 +44,21 @@ def main():
                    help='seconds of silence before "421 Control connection timed out."')
     p.add_argument('--active', choices=['normal', 'refuse', 'silent'], default='normal')
     p.add_argument('--clnt', action='store_true', help='offer the CLNT command in FEAT')
+    p.add_argument('--tls', metavar='FOLDER',
+                   help='demand TLS on both connections, with FOLDER/cert.pem and FOLDER/key.pem')
     a = p.parse_args()
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(a.user, a.password, a.root, perm=a.perm)
 
-    class Handler(FTPHandler):
+    base = TLS_FTPHandler if a.tls else FTPHandler
+    if a.tls:
+        base.certfile = os.path.join(a.tls, 'cert.pem')
+        base.keyfile = os.path.join(a.tls, 'key.pem')
+        base.tls_control_required = True
+        base.tls_data_required = True
+
+    class Handler(base):
         timeout = a.idle
         auth_failed_timeout = 0.3  # the 530 after a wrong password, without the usual 3 s
         if a.clnt:

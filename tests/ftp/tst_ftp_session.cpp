@@ -324,8 +324,8 @@ void TestFtpSession::reconnectsAfter421()
     QVERIFY(desk.startAndLogIn());
     TestFiles::write(QStringLiteral("sip.conf"), "[1]\r\n"); // the working copy stays as it is
 
-    FtpClient *client = desk.frm.ftpfrm->session()->client();
-    QSignalSpy lines(client, &FtpClient::logLine);
+    FileTransfer *client = desk.frm.ftpfrm->session()->client();
+    QSignalSpy lines(client, &FileTransfer::logLine);
     // The server's 421 comes unasked; the next tick logs in again.
     QTRY_VERIFY_WITH_TIMEOUT(desk.frm.ftpfrm->session()->ReconnectRequested, 8000);
     QTRY_VERIFY_WITH_TIMEOUT(!desk.frm.ftpfrm->session()->ReconnectRequested, 3000);

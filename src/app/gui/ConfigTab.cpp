@@ -4,6 +4,7 @@
 #include "app/TextFile.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/ProtocolChoice.h"
 #include "app/gui/Shell.h"
 #include "app/gui/SipDriverChoice.h"
 #include "app/gui/Widgets.h"
@@ -30,6 +31,7 @@ ConfigTab::ConfigTab(Shell *shell)
     auto *ftpPort = new LabeledEdit("LabeledEdit4", QStringLiteral("Порт"), GroupBox2);
     auto *ftpDialplan = new LabeledEdit("LabeledEdit8", QStringLiteral("Имя файла контекстов"), GroupBox2);
     auto *ftpSip = new LabeledEdit("LabeledEdit7", QStringLiteral("Имя файла базы SIP"), GroupBox2);
+    Protocol = new ProtocolChoice(GroupBox2);
     RadioButton1 = named(new QRadioButton(QStringLiteral("Использовать FTP соединение "), GroupBox2), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("Указать локальное месторасположения файлов"), GroupBox2),
                          "RadioButton2");
@@ -54,20 +56,21 @@ ConfigTab::ConfigTab(Shell *shell)
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 1);
     grid->addWidget(RadioButton1, 0, 0, 1, 2);
-    grid->addWidget(ftpHost, 1, 0);
-    grid->addWidget(ftpPort, 1, 1);
+    grid->addWidget(Protocol, 1, 0, 1, 2);
+    grid->addWidget(ftpHost, 2, 0);
+    grid->addWidget(ftpPort, 2, 1);
     // The two file names side by side, each as wide as the other.
     auto *names = new QHBoxLayout;
     names->setSpacing(12);
     names->addWidget(ftpDialplan, 1);
     names->addWidget(ftpSip, 1);
-    grid->addLayout(names, 2, 0, 1, 2);
-    grid->addWidget(RadioButton2, 3, 0, 1, 2);
-    grid->addWidget(localSip, 4, 0, 1, 2);
-    grid->addWidget(localDialplan, 5, 0, 1, 2);
-    grid->addWidget(Driver, 6, 0, 1, 2);
-    grid->addWidget(CheckBox2, 7, 0, 1, 2);
-    grid->addWidget(Button2, 8, 1, Qt::AlignRight);
+    grid->addLayout(names, 3, 0, 1, 2);
+    grid->addWidget(RadioButton2, 4, 0, 1, 2);
+    grid->addWidget(localSip, 5, 0, 1, 2);
+    grid->addWidget(localDialplan, 6, 0, 1, 2);
+    grid->addWidget(Driver, 7, 0, 1, 2);
+    grid->addWidget(CheckBox2, 8, 0, 1, 2);
+    grid->addWidget(Button2, 9, 1, Qt::AlignRight);
     GroupBox2->resize(520, 400);
 
     RadioButton2->setChecked(true);
@@ -82,7 +85,16 @@ ConfigTab::ConfigTab(Shell *shell)
     connect(LabeledEdit4, &QLineEdit::textChanged, this, [this] { LabeledEdit4Change(); });
     connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
+    connect(Protocol, &ProtocolChoice::protocolChanged, this, &ConfigTab::ProtocolChange);
     connect(Driver, &SipDriverChoice::driverChanged, this, [this] { SipDriverChange(); });
+}
+
+// The port follows the protocol unless the user has set one of their own.
+void ConfigTab::ProtocolChange(TransferProtocol previous, TransferProtocol current)
+{
+    const QString port = LabeledEdit4->text().trimmed();
+    if (port.isEmpty() || port == QString::number(TransferProtocols::defaultPort(previous)))
+        LabeledEdit4->setText(QString::number(TransferProtocols::defaultPort(current)));
 }
 
 void ConfigTab::SipDriverChange()
@@ -157,6 +169,7 @@ void ConfigTab::SetSourceModeControls()
     const bool ftp = sourceMode() == SourceMode::Ftp;
     for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
         field->setEnabled(ftp);
+    Protocol->setEnabled(ftp);
     for (QLineEdit *field : {LabeledEdit1, LabeledEdit2})
         field->setEnabled(!ftp);
     for (QLineEdit *field : allFields())
@@ -173,6 +186,7 @@ ProgramSettings ConfigTab::settingsFromControls() const
     s.ftpPort = LabeledEdit4->text();
     s.ftpSipName = LabeledEdit7->text();
     s.ftpDialplanName = LabeledEdit8->text();
+    s.protocol = Protocol->protocol();
     s.backup = CheckBox2->isChecked();
     s.sipDriver = Driver->driver();
     return s;
@@ -191,6 +205,7 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         LabeledEdit8->setText(s.ftpDialplanName);
         LabeledEdit3->setText(s.ftpHost);
         LabeledEdit4->setText(s.ftpPort);
+        Protocol->setProtocol(s.protocol);
         state.SipFileName = LabeledEdit7->text();
         state.DialplanFileName = LabeledEdit8->text();
         state.FtpHost = LabeledEdit3->text();
@@ -212,6 +227,7 @@ void ConfigTab::showNoSettings()
     RadioButton2->setChecked(true);
     for (QLineEdit *field : {LabeledEdit3, LabeledEdit4, LabeledEdit7, LabeledEdit8})
         field->setEnabled(false);
+    Protocol->setEnabled(false);
 }
 
 void ConfigTab::LoadSettings()
@@ -262,6 +278,11 @@ bool ConfigTab::SaveSettings()
     if (driverChanged)
         m_shell->settleUserEdits();
     state.Settings = settings;
+    // The next connection goes where the settings now say, by their protocol.
+    if (settings.mode == SourceMode::Ftp) {
+        state.FtpHost = settings.ftpHost;
+        state.FtpPort = settings.ftpPort;
+    }
     if (driverChanged) {
         // (After a lost FTP connection the program works on its saved copies:
         // their names stay until the next login.)

@@ -9,6 +9,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class ProtocolChoice;
 class Shell;
 class SipDriverChoice;
 
@@ -37,6 +38,7 @@ public:
     void LabeledEdit4Change();
     void LabeledEdit7Change();
     void LabeledEdit8Change();
+    void ProtocolChange(TransferProtocol previous, TransferProtocol current);
     // The user picked another SIP driver: the path's caption names its file.
     void SipDriverChange();
     // With no settings file: local mode, the FTP fields disabled.
@@ -50,6 +52,7 @@ public:
     QGroupBox *GroupBox2;
     QLineEdit *LabeledEdit3;
     QLineEdit *LabeledEdit4;
+    ProtocolChoice *Protocol;
     QLineEdit *LabeledEdit8;
     QLineEdit *LabeledEdit7;
     QRadioButton *RadioButton1;

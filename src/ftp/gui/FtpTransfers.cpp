@@ -68,7 +68,7 @@ bool Tftpfrm::FtpUpload(const QString &name, const QString &remoteName)
 void Tftpfrm::FtpBackupPass()
 {
     const AppState &s = m_shell->state();
-    FtpClient *client = m_session->client();
+    FileTransfer *client = m_session->client();
     const BusyScope busy;
     const QString folder = QStringLiteral("backup");
     bool inFolder = client->changeDirectory(folder);

@@ -81,7 +81,7 @@ void Tftpfrm::reconnectCycle()
     bool ok;
     {
         const BusyScope busy;
-        FtpClient *client = m_session->client();
+        FileTransfer *client = m_session->client();
         // The server may have closed its side already; then there is no one to say goodbye to.
         if (client->isConnected())
             client->disconnectFromHost();

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
+#include "ftp/ServerIdentity.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,8 +44,11 @@ Tftpfrm::Tftpfrm(Shell *shell)
     Informer = named(new QLabel(this), "Informer");
     Informer->setAccessibleName(QStringLiteral("Состояние входа"));
     Informer->setMinimumWidth(300);
+    Server = named(new QLabel(this), "Server");
+    Server->setWordWrap(true);
 
     auto *fields = new QVBoxLayout;
+    fields->addWidget(Server);
     fields->addWidget(user);
     fields->addWidget(password);
     auto *top = new QHBoxLayout;
@@ -74,21 +78,23 @@ Tftpfrm::Tftpfrm(Shell *shell)
     connect(btn2, &QPushButton::clicked, this, [this] { close(); });
     connect(Tim, &QTimer::timeout, this, [this] { TimTimer(); });
 
-    FtpClient *client = m_session->client();
-    connect(client, &FtpClient::logLine, this, [this](FtpClient::LogKind kind, const QByteArray &line) {
+    connect(m_session, &FtpSession::logLine, this, [this](FileTransfer::LogKind kind, const QByteArray &line) {
         switch (kind) {
-        case FtpClient::LogKind::Received:
+        case FileTransfer::LogKind::Received:
             idLogReceived(line);
             break;
-        case FtpClient::LogKind::Sent:
+        case FileTransfer::LogKind::Sent:
             idLogSent(line);
             break;
-        case FtpClient::LogKind::Note:
+        case FileTransfer::LogKind::Note:
             idLogNote(line);
             break;
         }
     });
     m_session->onStatus = [this](const QString &text) { setInformer(text); };
+    // A server seen for the first time: the user compares the fingerprint and decides.
+    m_session->setTrustQuestion(
+        [this](const ServerIdentity &identity) { return MessageBox::confirm(boxParent(), ServerTrust::question(identity)); });
 }
 
 Tftpfrm::~Tftpfrm() = default;
@@ -107,6 +113,19 @@ void Tftpfrm::showEvent(QShowEvent *event)
 void Tftpfrm::FormShow()
 {
     Informer->clear();
+    const AppState &s = m_shell->state();
+    const TransferProtocol protocol = s.Settings.protocol;
+    const QString name = protocol == TransferProtocol::Ftps ? QStringLiteral("FTP с шифрованием (TLS)")
+        : protocol == TransferProtocol::Sftp                ? QStringLiteral("SFTP (SSH)")
+                                                            : QStringLiteral("FTP");
+    setWindowTitle(protocol == TransferProtocol::Ftps ? QStringLiteral("Вход на FTP сервер (TLS)")
+            : protocol == TransferProtocol::Sftp      ? QStringLiteral("Вход на сервер SFTP (SSH)")
+                                                      : QStringLiteral("Вход на FTP сервер"));
+    QString text = QStringLiteral("Сервер %1, порт %2, протокол %3").arg(s.FtpHost.trimmed(), s.FtpPort.trimmed(), name);
+    if (protocol == TransferProtocol::Sftp)
+        text += QStringLiteral(".\nБез пароля вход выполняется по ключу SSH (агент или папка ~/.ssh).");
+    Server->setText(text);
+    Server->setAccessibleName(text);
 }
 
 void Tftpfrm::setInformer(const QString &text)
@@ -128,11 +147,13 @@ bool Tftpfrm::closeQuery()
 
 void Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
-    if (user.isEmpty() || password.isEmpty()) {
+    AppState &s = m_shell->state();
+    // An SSH server may take a key instead of the password.
+    const bool keyLogin = s.Settings.protocol == TransferProtocol::Sftp;
+    if (user.isEmpty() || (password.isEmpty() && !keyLogin)) {
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
         return;
     }
-    AppState &s = m_shell->state();
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
     const ProgramSettings &settings = s.Settings;
@@ -140,9 +161,15 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
     s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
 
+    QString error;
+    // A protocol the settings file names but the program does not know: no guess.
+    if (!s.Settings.unknownProtocol.isEmpty() && !m_session->connectClient(&error)) {
+        MessageBox::error(boxParent(), error);
+        return;
+    }
+
     // The whole login waits as one call: nothing else starts meanwhile.
     const BusyScope busy;
-    QString error;
     // A login is always a fresh connection.
     if (m_session->client()->isConnected())
         FtpToggleConnection(&error);
@@ -153,6 +180,9 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
             error = m_session->client()->errorString();
     }
     ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
+    // A refused encryption or a changed server key is worth more than a status line.
+    if (!ok && m_session->client()->securityFailure())
+        MessageBox::error(boxParent(), error);
     if (!ok) {
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
@@ -187,7 +217,7 @@ void Tftpfrm::loginAgain()
 bool Tftpfrm::FtpToggleConnection(QString *error)
 {
     AppState &s = m_shell->state();
-    FtpClient *client = m_session->client();
+    FileTransfer *client = m_session->client();
     if (client->isConnected()) {
         client->disconnectFromHost();
         s.FtpConnected = false;

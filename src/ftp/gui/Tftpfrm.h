@@ -56,6 +56,8 @@ public:
     QPushButton *btn1 = nullptr;
     QPushButton *btn2 = nullptr;
     QLabel *Informer = nullptr;
+    // Where the login goes and by which protocol.
+    QLabel *Server = nullptr;
     QTimer *Tim = nullptr;
 
 signals:
