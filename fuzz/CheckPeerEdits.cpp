@@ -76,7 +76,7 @@ QList<QByteArray> without(QList<QByteArray> numbers, const QByteArray &number)
 // a read and a write of the file after each change, as the one write stands for.
 QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
 {
-    const QList<QByteArray> numbers = base.numbers();
+    const QList<QByteArray> numbers = base.numbers().toList();
     QString broken;
 
     // The check over the number list, duplicates included.
@@ -89,7 +89,7 @@ QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
     }
     if (!(broken = checkEdits(base, check.edits, numbered)).isEmpty())
         return QStringLiteral("check: ") + broken;
-    QByteArray stepwise = base.data();
+    QByteArray stepwise = base.data().toByteArray();
     bool written = false;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const ParsedBase now(stepwise);
@@ -123,7 +123,7 @@ QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
         listed += base.sectionsNamed(number);
     if (!(broken = checkEdits(base, mass.edits, listed)).isEmpty())
         return QStringLiteral("mass switch: ") + broken;
-    stepwise = base.data();
+    stepwise = base.data().toByteArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const ParsedBase now(stepwise);
         const ContextChange one = ChangePeerContext(now, list[i], context);
@@ -131,7 +131,7 @@ QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
         if (!one.edits.isEmpty())
             stepwise = now.render(one.edits);
     }
-    const QByteArray massBytes = mass.edits.isEmpty() ? base.data() : base.render(mass.edits);
+    const QByteArray massBytes = mass.edits.isEmpty() ? base.data().toByteArray() : base.render(mass.edits);
     FUZZ_EXPECT(massBytes == stepwise, "mass switch: the one write differs from the stepwise writes");
     return {};
 }
@@ -145,7 +145,7 @@ QString sipOperations(const QByteArray &data)
     const qsizetype cut = data.indexOf('\0');
     const ParsedBase base(cut < 0 ? data : data.left(cut));
     const QByteArray text = cut < 0 ? QByteArray("office") : data.mid(cut + 1);
-    const QList<QByteArray> numbers = base.numbers();
+    const QList<QByteArray> numbers = base.numbers().toList();
     QString broken;
 
     if (!numbers.isEmpty()) {

@@ -77,7 +77,7 @@ QString sipRules(const QByteArray &data)
     FUZZ_EXPECT(base.isCrLfThroughout() == (base.render() == data), "the parsed base misjudges its line ends");
 
     // Every number comes from a number header, in file order, and every such header gives one.
-    const QList<QByteArray> numbers = base.numbers();
+    const QList<QByteArray> numbers = base.numbers().toList();
     qsizetype next = 0;
     for (const QByteArray &line : lines) {
         const QByteArray name = sectionName(line);

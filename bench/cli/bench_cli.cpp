@@ -1,82 +1,80 @@
-// vestaro-cli as whole processes on a base of 100 000 numbers, each against
-// its floor timed in the same run: check and switch over every number against
-// a read plus the text layer's atomic, synced write of the same bytes;
-// numbers against `cat FILE > /dev/null`; and, for reference, an awk one-pass
-// mass switch (no sync) against `cp`.
+// vestaro-cli as whole processes on a generated base (100 000 numbers by
+// default), each command against its floor measured in the same run, the
+// commands taken in turn run after run so that a drift of the machine's speed
+// shows in both sides of a ratio:
+// - check and switch (every number): within 3 times the durable floor, a
+//   process of its own that reads the file into a fresh buffer, writes a new
+//   file, syncs it, renames it over the old one and syncs the folder;
+//   set-context and delete of the last number: within 2 times that floor;
+// - numbers and show of the last number: the time beyond the tool's own
+//   start-up (--version) within 2 times `cat FILE > /dev/null`;
+// - the highest memory of any command above the start-up's: within 4 times the
+//   file's size.
+// CPU time (user + system, the stable figure on a shared machine) decides;
+// wall time is shown beside it. Ratios are taken run by run, then the median.
 //
-//   bench_cli [runs] [numbers]
+//   bench_cli [runs] [numbers]        (default 7 runs, 100 000 numbers)
 #include "BenchSupport.h"
-#include "peers/BaseGenerator.h"
 #include "app/TextFile.h"
+#include "peers/BaseGenerator.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <QProcess>
 
 #include <cstdio>
-#include <functional>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
 // The context every number is switched to (the generated dialplan has it).
 const QByteArray kContext = "night";
-// Each of the tool's commands within this many times its floor.
-constexpr double kLimit = 3.0;
+constexpr double kWholeBaseLimit = 3.0;
+constexpr double kOneNumberLimit = 2.0;
+constexpr double kReadLimit = 2.0;
+constexpr double kMemoryLimit = 4.0;
 
-// Runs the program with standard output to /dev/null; seconds of wall time.
-double runProcess(const std::vector<QByteArray> &argv, int *status)
+struct Run {
+    double cpu = 0; // seconds, user + system
+    double wall = 0; // seconds
+    double peakMb = 0; // the process's highest resident memory
+    bool ok = true;
+};
+
+// Runs the program through the measuring helper, its output thrown away.
+Run runProcess(const std::vector<QByteArray> &argv, int highestCode)
 {
-    std::vector<char *> args;
+    QStringList arguments;
     for (const QByteArray &a : argv)
-        args.push_back(const_cast<char *>(a.constData()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        *status = -1;
-        return 0;
+        arguments.append(QFile::decodeName(a));
+    QProcess process;
+    process.start(QStringLiteral(RUN_MEASURED), arguments);
+    Run run;
+    int status = -1;
+    if (process.waitForFinished(-1) && process.exitCode() == 0) {
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() == 4) {
+            status = fields[0].toInt();
+            run.cpu = fields[1].toDouble();
+            run.wall = fields[2].toDouble();
+            run.peakMb = fields[3].toDouble() / 1024;
+        }
     }
-    waitpid(pid, status, 0);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    posix_spawn_file_actions_destroy(&actions);
-    return seconds;
+    run.ok = status >= 0 && status <= highestCode;
+    if (!run.ok)
+        std::fprintf(stderr, "bench_cli: %s exited with status %d\n", qPrintable(arguments.join(QLatin1Char(' '))),
+                     status);
+    return run;
 }
 
 struct Case {
     const char *name;
-    std::function<void()> prepare; // untimed, before each run
-    std::function<double()> timed;
+    std::vector<QByteArray> argv;
+    int highestCode; // the highest exit code that is no failure
 };
-
-// The best of the runs, as the number tab's benchmark times its floor: on a
-// shared machine the other processes only ever add.
-double bestOf(const Case &c, int runs)
-{
-    double best = 0;
-    for (int r = 0; r < runs; ++r) {
-        if (c.prepare)
-            c.prepare();
-        const double t = c.timed();
-        best = r == 0 ? t : std::min(best, t);
-    }
-    return best;
-}
 
 } // namespace
 
@@ -89,79 +87,102 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString sip = dir.filePath(QStringLiteral("sip.conf"));
     const QString list = dir.filePath(QStringLiteral("list.txt"));
-    const QString copy = dir.filePath(QStringLiteral("copy.conf"));
     const GeneratedBase generated = generateBase(count);
     const QByteArray &base = generated.sipConf;
     TextFile::writeAll(list, generated.numbers.join('\n') + '\n');
     TextFile::writeAll(dir.filePath(QStringLiteral("extensions.conf")), generated.extensionsConf);
     auto restore = [&] { TextFile::writeAll(sip, base); };
+    restore();
 
     const QByteArray cli = VESTARO_CLI;
     const QByteArray sipArg = QFile::encodeName(sip);
     const QByteArray dialplanArg = QFile::encodeName(dir.filePath(QStringLiteral("extensions.conf")));
-    const QByteArray listArg = QFile::encodeName(list);
-    int status = 0;
-    bool failed = false;
-    // highest: the highest exit code that is no failure (switch says 1 when
-    // some numbers of the list have no context line to change).
-    auto run = [&](std::vector<QByteArray> argv, int highest = 0) {
-        return [&failed, &status, argv, highest] {
-            const double t = runProcess(argv, &status);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) > highest) {
-                std::fprintf(stderr, "bench_cli: %s exited with %d\n", argv[0].constData(), status);
-                failed = true;
-            }
-            return t;
-        };
-    };
-    auto cliArgs = [&](std::vector<QByteArray> rest) {
+    const QByteArray last = generated.numbers.last();
+    auto tool = [&](std::vector<QByteArray> rest) {
         std::vector<QByteArray> argv = {cli, "--sip", sipArg, "--dialplan", dialplanArg};
         argv.insert(argv.end(), rest.begin(), rest.end());
         return argv;
     };
-    // The awk switch: the list into a table, then one pass over the base.
-    const QByteArray awk = "awk -v c=" + kContext + " 'NR==FNR{want[$0];next} /^\\[/{n=substr($0,2);sub(/\\].*/,\"\",n);on=(n in want)} "
-                           "on&&/^context/{sub(/=.*/,\"=\" c)} {print}' "
-        + listArg + ' ' + sipArg + " > " + sipArg + ".new && mv " + sipArg + ".new " + sipArg;
-
-    const QList<Case> cases = {
-        {"floor: read + atomic synced write", restore,
-         [&] {
-             QElapsedTimer timer;
-             timer.start();
-             QByteArray data;
-             TextFile::readAll(sip, &data);
-             TextFile::writeAll(sip, data);
-             return double(timer.nsecsElapsed()) / 1e9;
-         }},
-        {"vestaro-cli check", restore, run(cliArgs({"check"}))},
-        {"vestaro-cli switch (every number)", restore, run(cliArgs({"switch", listArg, kContext}), 1)},
-        {"cat FILE > /dev/null", restore, run({"cat", sipArg})},
-        {"vestaro-cli numbers", restore, run(cliArgs({"numbers"}))},
-        {"cp FILE COPY", restore, run({"cp", sipArg, QFile::encodeName(copy)})},
-        {"awk one-pass switch", restore, run({"sh", "-c", awk})},
-        // What any run of the tool costs before it reads a byte: loading Qt.
-        {"vestaro-cli --version (start-up)", nullptr, run({cli, "--version"})},
+    // switch says 1 when a number of the list has no context line to change.
+    const std::vector<Case> cases = {
+        {"durable floor (separate process)", {DURABLE_FLOOR, sipArg}, 0},
+        {"vestaro-cli check", tool({"check"}), 0},
+        {"vestaro-cli switch (every number)", tool({"switch", QFile::encodeName(list), kContext}), 1},
+        {"vestaro-cli set-context LAST", tool({"set-context", last, kContext}), 0},
+        {"vestaro-cli delete LAST", tool({"delete", last}), 0},
+        {"cat FILE > /dev/null", {"cat", sipArg}, 0},
+        {"vestaro-cli --version (start-up)", {cli, "--version"}, 0},
+        {"vestaro-cli numbers", tool({"numbers"}), 0},
+        {"vestaro-cli show LAST", tool({"show", last}), 0},
     };
-    QList<double> medians;
-    for (const Case &c : cases)
-        medians.append(bestOf(c, runs));
+    enum { Floor, Check, Switch, SetContext, Delete, Cat, Version, Numbers, Show };
 
-    std::printf("%d numbers, %.1f MB, best of %d runs\n", count, double(base.size()) / 1e6, runs);
-    for (qsizetype i = 0; i < cases.size(); ++i)
-        std::printf("  %-36s %9.1f ms\n", cases[i].name, medians[i] * 1e3);
+    // One warm-up round, then the counted runs, every case in each.
+    std::vector<std::vector<Run>> results(cases.size());
+    bool failed = false;
+    for (int r = -1; r < runs; ++r) {
+        for (size_t c = 0; c < cases.size(); ++c) {
+            // Each command finds the base as generated, just written.
+            restore();
+            const Run run = runProcess(cases[c].argv, cases[c].highestCode);
+            failed = failed || !run.ok;
+            if (r >= 0)
+                results[c].push_back(run);
+        }
+    }
+    restore();
+
+    auto median = [&](size_t c, double Run::*field) {
+        QList<double> values;
+        for (const Run &run : results[c])
+            values.append(run.*field);
+        return BenchSupport::median(values);
+    };
+    // Run by run: a / b, or (a - less) / b.
+    auto ratio = [&](size_t a, size_t b, double Run::*field, int less = -1) {
+        QList<double> values;
+        for (int r = 0; r < runs; ++r) {
+            const double above = results[a][r].*field - (less >= 0 ? results[size_t(less)][r].*field : 0);
+            values.append(above / results[b][r].*field);
+        }
+        return BenchSupport::median(values);
+    };
+
+    std::printf("%d numbers, %.1f MB, median of %d runs\n", count, double(base.size()) / 1e6, runs);
+    std::printf("  %-36s %10s %10s %10s\n", "", "CPU ms", "wall ms", "peak MB");
+    for (size_t c = 0; c < cases.size(); ++c)
+        std::printf("  %-36s %10.1f %10.1f %10.1f\n", cases[c].name, median(c, &Run::cpu) * 1e3,
+                    median(c, &Run::wall) * 1e3, median(c, &Run::peakMb));
+
     bool met = true;
-    auto goal = [&met](const char *name, double ratio, double limit) {
-        const bool ok = ratio <= limit;
+    std::printf("\n  %-44s %8s %8s\n", "", "CPU", "wall");
+    auto goal = [&](const char *name, size_t a, size_t b, double limit, int less = -1) {
+        const double cpu = ratio(a, b, &Run::cpu, less);
+        const double wall = ratio(a, b, &Run::wall, less);
+        const bool ok = cpu <= limit;
         met = met && ok;
-        std::printf("  %s %-18s %6.2f (limit %.0f)\n", ok ? "ok  " : "MISS", name, ratio, limit);
+        std::printf("  %s %-39s %8.2f %8.2f  (limit %.0f, CPU)\n", ok ? "ok  " : "MISS", name, cpu, wall, limit);
     };
-    std::printf("\n");
-    goal("check / floor", medians[1] / medians[0], kLimit);
-    goal("switch / floor", medians[2] / medians[0], kLimit);
-    goal("numbers / cat", medians[4] / medians[3], kLimit);
-    std::printf("       %-18s %6.2f (reference)\n", "awk switch / cp", medians[6] / medians[5]);
-    std::printf("       %-18s %6.2f (start-up alone, against cat)\n", "--version / cat", medians[7] / medians[3]);
+    goal("check / durable floor", Check, Floor, kWholeBaseLimit);
+    goal("switch / durable floor", Switch, Floor, kWholeBaseLimit);
+    goal("set-context LAST / durable floor", SetContext, Floor, kOneNumberLimit);
+    goal("delete LAST / durable floor", Delete, Floor, kOneNumberLimit);
+    goal("(numbers - start-up) / cat", Numbers, Cat, kReadLimit, Version);
+    goal("(show LAST - start-up) / cat", Show, Cat, kReadLimit, Version);
+
+    const double startMb = median(Version, &Run::peakMb);
+    double highest = 0;
+    const char *highestName = "";
+    for (size_t c = Check; c < cases.size(); ++c) {
+        if (cases[c].argv[0] == cli && median(c, &Run::peakMb) > highest) {
+            highest = median(c, &Run::peakMb);
+            highestName = cases[c].name;
+        }
+    }
+    const double memory = (highest - startMb) * 1024 * 1024 / double(base.size());
+    met = met && memory <= kMemoryLimit;
+    std::printf("  %s peak memory above start-up: %.1f x the file (%s; limit %.0f)\n",
+                memory <= kMemoryLimit ? "ok  " : "MISS", memory, highestName, kMemoryLimit);
     if (failed)
         return 1;
     return met ? 0 : 2;

@@ -3,20 +3,24 @@
 //
 // For bases of 1 000, 10 000 and 100 000 numbers (BaseGenerator), each in a
 // process of its own, the window is started on the base as a user starts it,
-// and the tab's own handlers are timed (wall clock, the best of the runs):
-// LoadNumberList with the list filled (from the disk), ShowPeer of the last
-// number (the first time after a load, and again), FindNumber of the last
-// number, the export, FilterByContext, CheckBase and SwitchContextByList over
-// every number (each with the reload or re-show the run ends with). The check
-// and the switch start from the original file, already loaded, as a user
-// starts them. The floor, timed in the same process: a read of the file plus
-// the text layer's atomic write of the same bytes, synced to disk. Operations
-// that write nothing are also compared with the read alone.
+// and the tab's own handlers are timed (CPU time of the process, the stable
+// figure on a shared machine, with wall time beside it): LoadNumberList with
+// the list filled (from the disk), ShowPeer of the last number (the first time
+// after a load, and again), FindNumber of the last number, the export,
+// FilterByContext, CheckBase and SwitchContextByList over every number (each
+// with the reload or re-show the run ends with). The check and the switch start
+// from the original file, already loaded, as a user starts them. The floor is
+// a read of the file plus the text layer's atomic write of the same bytes,
+// synced to disk; it is timed in the same rounds as the operations, and each
+// ratio is taken round by round. The start of the window with the list filled
+// is timed as whole processes, 1 000 and 100 000 numbers in turn.
 //
-// Goals at 100 000 numbers: every whole-base operation within 5 times the
-// floor; each at most 12 times its 10 000 figure; ShowPeer again under 1% of
-// the read; peak memory above the baseline (the window made, nothing loaded)
-// within 8 times the file's size.
+// Goals at 100 000 numbers: every whole-base operation within 3 times the
+// floor, and its growth from 10 000 numbers at most 1.2 times the growth of
+// the floor (of the read alone, for what writes nothing); ShowPeer again under
+// 1% of the read; the start within 1.5 times the start on 1 000 numbers; peak
+// memory above the baseline (the window made, nothing loaded) within 4 times
+// the file's size.
 //
 //   bench_peer_base [runs]       (default 7 runs; at most 5 at 100 000 numbers)
 #include "BaseGenerator.h"
@@ -31,56 +35,62 @@
 #include "peers/gui/Tfrm_check.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 const QList<int> kSizes = {1000, 10000, 100000};
-constexpr double kFloorLimit = 5.0;
-constexpr double kGrowthLimit = 12.0;
+constexpr double kFloorLimit = 3.0;
+constexpr double kGrowthLimit = 1.2;
 constexpr double kShowLimit = 0.01;
-constexpr double kMemoryLimit = 8.0;
+constexpr double kStartLimit = 1.5;
+constexpr double kMemoryLimit = 4.0;
 
-// The whole-base operations, in the order they are reported.
+// The operations, in the order they are reported.
 const QStringList kOperations = {QStringLiteral("LoadNumberList"),  QStringLiteral("ShowPeer first"),
                                  QStringLiteral("ShowPeer again"),  QStringLiteral("FindNumber"),
                                  QStringLiteral("Export"),          QStringLiteral("FilterByContext"),
                                  QStringLiteral("CheckBase"),       QStringLiteral("SwitchContextByList")};
 // Those that are not gated: one number, not the whole base.
 const QStringList kSingle = {QStringLiteral("ShowPeer first"), QStringLiteral("ShowPeer again")};
+// Those that write: their growth is compared with the floor's, the others' with the read's.
 const QStringList kWriting = {QStringLiteral("Export"), QStringLiteral("CheckBase"),
                               QStringLiteral("SwitchContextByList")};
 
-template <typename F>
-double millis(F &&work)
+double processCpuMs()
 {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// The best of the runs: on a shared machine the other work only ever adds time.
+// CPU and wall milliseconds of one call.
+struct Cost {
+    double cpu = 0;
+    double wall = 0;
+};
+
 template <typename F>
-double bestOf(int runs, F &&run)
+Cost measured(F &&work)
 {
-    double best = run();
-    for (int i = 1; i < runs; ++i)
-        best = std::min(best, run());
-    return best;
+    QElapsedTimer timer;
+    const double cpu = processCpuMs();
+    timer.start();
+    work();
+    return {processCpuMs() - cpu, double(timer.nsecsElapsed()) / 1e6};
 }
 
 qint64 residentKb()
@@ -147,7 +157,34 @@ bool waitStarted(Tfrm &frm)
     return frm.isStarted();
 }
 
-// One size, in this process: prints "name ms" lines and the memory figures.
+void quietBoxes(const QString &dir, QTextStream &out)
+{
+    MessageBox::setHandler([&out](MessageBox::Kind, const QString &text) {
+        out << "message " << text << Qt::endl;
+        return MessageBox::Yes;
+    });
+    FileDialog::setHandler([dir](FileDialog::Kind, const QString &) { return dir + QStringLiteral("/export.txt"); });
+}
+
+// A start of the program as the user starts it, in this process: the window
+// made and shown, the list filled and painted. Prints "started CPU_MS".
+int start(const QString &dir)
+{
+    QDir::setCurrent(dir);
+    QTextStream out(stdout);
+    quietBoxes(dir, out);
+    Tfrm frm;
+    frm.show();
+    if (!waitStarted(frm))
+        return 1;
+    QCoreApplication::processEvents();
+    out << "started\t" << processCpuMs() << Qt::endl;
+    std::fflush(stdout);
+    std::_Exit(0); // the teardown is not part of the start
+}
+
+// One size, in this process: prints "round NAME CPU WALL" lines, the peaks
+// and the memory figures.
 int measure(const QString &dir, int runs)
 {
     QDir::setCurrent(dir);
@@ -155,12 +192,7 @@ int measure(const QString &dir, int runs)
     QByteArray bytes;
     TextFile::readAll(sip, &bytes);
     QTextStream out(stdout);
-
-    MessageBox::setHandler([&out](MessageBox::Kind, const QString &text) {
-        out << "message " << text << Qt::endl;
-        return MessageBox::Yes;
-    });
-    FileDialog::setHandler([dir](FileDialog::Kind, const QString &) { return dir + QStringLiteral("/export.txt"); });
+    quietBoxes(dir, out);
 
     Tfrm frm;
     const qint64 baseline = residentKb();
@@ -168,89 +200,96 @@ int measure(const QString &dir, int runs)
     if (!waitStarted(frm))
         return 1;
     PeersTab *tab = frm.peersTab;
-    const QByteArray last = frm.state().NumberList.last();
-    // Each operation's time, and the highest resident memory while it ran.
-    auto report = [&out](const QString &name, double ms) {
-        out << name << '\t' << ms << Qt::endl;
-        out << "peak\t" << name << '\t' << peakSinceResetKb() << Qt::endl;
+    const QByteArray last = frm.state().NumberList.last().toByteArray();
+
+    struct Operation {
+        QString name;
+        std::function<void()> prepare; // untimed, before each run
+        std::function<void()> work;
+        std::function<void()> after; // untimed, after each run
     };
-
-    resetPeak();
-    report(QStringLiteral("read"), bestOf(runs, [&] {
-               return millis([&] {
-                   QByteArray data;
-                   TextFile::readAll(sip, &data);
-               });
-           }));
-    resetPeak();
-    report(QStringLiteral("floor"), bestOf(runs, [&] {
-               return millis([&] {
-                   QByteArray data;
-                   TextFile::readAll(sip, &data);
-                   TextFile::writeAll(sip, data);
-               });
-           }));
-    restore(sip, bytes);
-
-    resetPeak();
-    report(QStringLiteral("LoadNumberList"), bestOf(runs, [&] {
-               PeerFiles::cache().clear();
-               return millis([&] { tab->LoadNumberList(); });
-           }));
-    resetPeak();
-    report(QStringLiteral("ShowPeer first"), bestOf(runs, [&] {
-               PeerFiles::cache().clear();
-               tab->LoadNumberList();
-               return millis([&] { tab->ShowPeer(last); });
-           }));
-    const int reads = PeerFiles::cache().diskReads();
-    resetPeak();
-    report(QStringLiteral("ShowPeer again"), bestOf(std::max(runs, 25), [&] {
-               return millis([&] { tab->ShowPeer(last); });
-           }));
-    if (PeerFiles::cache().diskReads() != reads)
-        out << "message ShowPeer read the file again" << Qt::endl;
-    resetPeak();
-    report(QStringLiteral("FindNumber"), bestOf(runs, [&] {
-               return millis([&] { tab->FindNumber(QString::fromLatin1(last)); });
-           }));
-    resetPeak();
-    report(QStringLiteral("Export"), bestOf(runs, [&] { return millis([&] { tab->ToolButton25Click(); }); }));
-    resetPeak();
-    report(QStringLiteral("FilterByContext"), bestOf(runs, [&] {
-               const double ms = millis([&] { tab->FilterByContext("sales"); });
-               tab->showNumbers(frm.state().NumberList);
-               return ms;
-           }));
-
     auto fromOriginal = [&] {
         restore(sip, bytes);
         frm.LoadDataFiles(); // as the user had it loaded before starting the run
     };
-    resetPeak();
-    report(QStringLiteral("CheckBase"), bestOf(runs, [&] {
-               fromOriginal();
-               const double ms = millis([&] { frm.frm_check->CheckBase(); });
-               frm.frm_check->FormClose();
-               return ms;
-           }));
-    resetPeak();
-    report(QStringLiteral("SwitchContextByList"), bestOf(runs, [&] {
-               fromOriginal();
-               frm.frmMassEdit->prepare({QStringLiteral("night")}, {"night"});
-               return millis([&] { frm.frmMassEdit->SwitchContextByList(QStringLiteral("list.txt"), "night"); });
-           }));
+    const QList<Operation> operations = {
+        {QStringLiteral("read"), {}, [&] {
+             QByteArray data;
+             TextFile::readAll(sip, &data);
+         }, {}},
+        {QStringLiteral("floor"), {}, [&] {
+             QByteArray data;
+             TextFile::readAll(sip, &data);
+             TextFile::writeAll(sip, data);
+         }, [&] { restore(sip, bytes); }},
+        {QStringLiteral("LoadNumberList"), [] { PeerFiles::cache().clear(); }, [&] { tab->LoadNumberList(); }, {}},
+        {QStringLiteral("ShowPeer first"), [&] {
+             PeerFiles::cache().clear();
+             tab->LoadNumberList();
+         }, [&] { tab->ShowPeer(last); }, {}},
+        {QStringLiteral("ShowPeer again"), {}, [&] { tab->ShowPeer(last); }, {}},
+        {QStringLiteral("FindNumber"), {}, [&] { tab->FindNumber(QString::fromLatin1(last)); }, {}},
+        {QStringLiteral("Export"), {}, [&] { tab->ToolButton25Click(); }, {}},
+        {QStringLiteral("FilterByContext"), {}, [&] { tab->FilterByContext("sales"); },
+         [&] { tab->showNumbers(frm.state().NumberList); }},
+        {QStringLiteral("CheckBase"), fromOriginal, [&] { frm.frm_check->CheckBase(); },
+         [&] { frm.frm_check->FormClose(); }},
+        {QStringLiteral("SwitchContextByList"), [&] {
+             fromOriginal();
+             frm.frmMassEdit->prepare({QStringLiteral("night")}, {"night"});
+         }, [&] { frm.frmMassEdit->SwitchContextByList(QStringLiteral("list.txt"), "night"); }, {}},
+    };
+    QMap<QString, qint64> peaks;
+    // A warm-up round, then the counted ones: every operation in each.
+    for (int round = -1; round < runs; ++round) {
+        for (const Operation &operation : operations) {
+            if (operation.prepare)
+                operation.prepare();
+            const int reads = PeerFiles::cache().diskReads();
+            resetPeak();
+            // ShowPeer again is too short for one call to tell: the mean of many.
+            const int repeat = operation.name == QLatin1String("ShowPeer again") ? 25 : 1;
+            Cost cost = measured([&] {
+                for (int i = 0; i < repeat; ++i)
+                    operation.work();
+            });
+            peaks[operation.name] = qMax(peaks.value(operation.name), peakSinceResetKb());
+            if (repeat > 1 && PeerFiles::cache().diskReads() != reads)
+                out << "message ShowPeer read the file again" << Qt::endl;
+            if (operation.after)
+                operation.after();
+            if (round >= 0)
+                out << "round\t" << operation.name << '\t' << cost.cpu / repeat << '\t' << cost.wall / repeat
+                    << Qt::endl;
+        }
+    }
+    for (auto it = peaks.cbegin(); it != peaks.cend(); ++it)
+        out << "peak\t" << it.key() << '\t' << it.value() << Qt::endl;
     out << "memory\t" << baseline << '\t' << peakKb() << '\t' << bytes.size() << Qt::endl;
     return 0;
 }
 
 struct Figures {
-    QMap<QString, double> ms;
+    QMap<QString, QList<double>> cpu; // per round
+    QMap<QString, QList<double>> wall;
     qint64 baselineKb = 0;
     qint64 peakKb = 0;
     qint64 fileBytes = 0;
     QString peakOperation; // the operation that reached the highest memory
     qint64 operationPeakKb = 0;
+
+    double medianCpu(const QString &name) const { return BenchSupport::median(cpu.value(name)); }
+    double medianWall(const QString &name) const { return BenchSupport::median(wall.value(name)); }
+    // Round by round: name / base.
+    double ratio(const QString &name, const QString &base, bool ofWall = false) const
+    {
+        const QList<double> &a = (ofWall ? wall : cpu)[name];
+        const QList<double> &b = (ofWall ? wall : cpu)[base];
+        QList<double> ratios;
+        for (qsizetype i = 0; i < a.size() && i < b.size(); ++i)
+            ratios.append(a[i] / b[i]);
+        return BenchSupport::median(ratios);
+    }
 };
 
 bool parse(const QByteArray &output, Figures *f)
@@ -268,11 +307,47 @@ bool parse(const QByteArray &output, Figures *f)
             f->baselineKb = parts[1].toLongLong();
             f->peakKb = parts[2].toLongLong();
             f->fileBytes = parts[3].toLongLong();
-        } else if (parts.size() == 2) {
-            f->ms.insert(QString::fromUtf8(parts[0]), parts[1].toDouble());
+        } else if (parts.size() == 4 && parts[0] == "round") {
+            f->cpu[QString::fromUtf8(parts[1])].append(parts[2].toDouble());
+            f->wall[QString::fromUtf8(parts[1])].append(parts[3].toDouble());
         }
     }
-    return f->ms.contains(QStringLiteral("floor")) && f->fileBytes > 0;
+    return f->cpu.contains(QStringLiteral("floor")) && f->fileBytes > 0;
+}
+
+// Starts of the program on the two folders in turn: CPU and wall milliseconds
+// to the list filled and painted.
+bool measureStarts(const QString &small, const QString &big, int runs, QList<Cost> *smallStarts,
+                   QList<Cost> *bigStarts)
+{
+    auto once = [](const QString &dir, Cost *cost) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer timer;
+        timer.start();
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start"), dir});
+        QByteArray output;
+        while (!output.contains('\n') && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        cost->wall = double(timer.nsecsElapsed()) / 1e6;
+        child.waitForFinished(60000);
+        const QList<QByteArray> parts = output.trimmed().split('\t');
+        if (parts.size() != 2 || parts[0] != "started")
+            return false;
+        cost->cpu = parts[1].toDouble();
+        return true;
+    };
+    for (int round = -1; round < runs; ++round) {
+        Cost a;
+        Cost b;
+        if (!once(small, &a) || !once(big, &b))
+            return false;
+        if (round >= 0) {
+            smallStarts->append(a);
+            bigStarts->append(b);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -284,19 +359,27 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         return measure(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     }
+    if (argc == 3 && qstrcmp(argv[1], "--start") == 0) {
+        QApplication app(argc, argv);
+        return start(QString::fromLocal8Bit(argv[2]));
+    }
     QCoreApplication app(argc, argv);
     const int runs = BenchSupport::runCount(argc, argv);
 
     QMap<int, Figures> figures;
+    QMap<int, QString> dirs;
+    QList<QTemporaryDir *> kept;
     for (const int size : kSizes) {
-        QTemporaryDir dir;
+        auto *dir = new QTemporaryDir;
+        kept.append(dir);
+        dirs[size] = dir->path();
         const GeneratedBase base = generateBase(size);
-        writeFile(dir.filePath(QStringLiteral("sip.conf")), base.sipConf);
-        writeFile(dir.filePath(QStringLiteral("extensions.conf")), base.extensionsConf);
-        writeFile(dir.filePath(QStringLiteral("list.txt")), base.numbers.join('\n') + '\n');
-        writeFile(dir.filePath(QStringLiteral("Vestaro.conf")),
+        writeFile(dir->filePath(QStringLiteral("sip.conf")), base.sipConf);
+        writeFile(dir->filePath(QStringLiteral("extensions.conf")), base.extensionsConf);
+        writeFile(dir->filePath(QStringLiteral("list.txt")), base.numbers.join('\n') + '\n');
+        writeFile(dir->filePath(QStringLiteral("Vestaro.conf")),
                   "client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n");
-        restore(dir.filePath(QStringLiteral("sip.conf")), base.sipConf);
+        restore(dir->filePath(QStringLiteral("sip.conf")), base.sipConf);
 
         std::printf("%d numbers: %.1f MB, %lld lines\n", size, double(base.sipConf.size()) / 1e6,
                     static_cast<long long>(base.sipConf.count('\n')));
@@ -304,30 +387,36 @@ int main(int argc, char *argv[])
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--measure"), dir.path(), QString::number(size >= 100000 ? std::min(runs, 5) : runs)});
+                    {QStringLiteral("--measure"), dir->path(), QString::number(size >= 100000 ? std::min(runs, 5) : runs)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0 || !parse(child.readAllStandardOutput(), &figures[size])) {
             std::printf("the measurement of %d numbers failed\n", size);
             return 1;
         }
     }
+    QList<Cost> smallStarts;
+    QList<Cost> bigStarts;
+    const int startRuns = std::min(runs, 5);
+    if (!measureStarts(dirs[1000], dirs[100000], startRuns, &smallStarts, &bigStarts)) {
+        std::printf("the start of the program failed\n");
+        return 1;
+    }
+    qDeleteAll(kept);
 
-    std::printf("\n%-22s", "ms (x floor / x read)");
+    std::printf("\nCPU ms, wall ms (CPU x floor)");
     for (const int size : kSizes)
-        std::printf("%26d", size);
+        std::printf("%28d", size);
     std::printf("\n");
     auto row = [&](const QString &name) {
-        std::printf("%-22s", qPrintable(name));
+        std::printf("%-29s", qPrintable(name));
         for (const int size : kSizes) {
             const Figures &f = figures[size];
-            const double ms = f.ms.value(name);
-            const double floor = f.ms.value(QStringLiteral("floor"));
-            const double read = f.ms.value(QStringLiteral("read"));
-            QString cell = QString::number(ms, 'f', ms < 1 ? 3 : 1);
+            const double cpu = f.medianCpu(name);
+            const double wall = f.medianWall(name);
+            QString cell = QString::number(cpu, 'f', cpu < 1 ? 3 : 1) + QStringLiteral(", ")
+                + QString::number(wall, 'f', wall < 1 ? 3 : 1);
             if (name != QLatin1String("floor") && name != QLatin1String("read"))
-                cell += QStringLiteral(" (%1").arg(ms / floor, 0, 'f', 2)
-                    + (kWriting.contains(name) ? QString() : QStringLiteral(" / %1").arg(ms / read, 0, 'f', 3))
-                    + QLatin1Char(')');
-            std::printf("%26s", qPrintable(cell));
+                cell += QStringLiteral(" (%1)").arg(f.ratio(name, QStringLiteral("floor")), 0, 'f', 2);
+            std::printf("%28s", qPrintable(cell));
         }
         std::printf("\n");
     };
@@ -335,19 +424,31 @@ int main(int argc, char *argv[])
     row(QStringLiteral("floor"));
     for (const QString &name : kOperations)
         row(name);
+    auto startRow = [](const char *name, const QList<Cost> &starts) {
+        QList<double> cpu;
+        QList<double> wall;
+        for (const Cost &c : starts) {
+            cpu.append(c.cpu);
+            wall.append(c.wall);
+        }
+        std::printf("%-29s%28s\n", name,
+                    qPrintable(QStringLiteral("%1, %2").arg(BenchSupport::median(cpu), 0, 'f', 1).arg(BenchSupport::median(wall), 0, 'f', 1)));
+    };
+    startRow("start, list filled: 1 000", smallStarts);
+    startRow("start, list filled: 100 000", bigStarts);
 
-    std::printf("\n%-22s", "peak above baseline");
+    std::printf("\n%-29s", "peak above baseline");
     for (const int size : kSizes) {
         const Figures &f = figures[size];
         const double mb = double(f.peakKb - f.baselineKb) / 1024;
-        std::printf("%26s", qPrintable(QStringLiteral("%1 MB (%2 x file)")
+        std::printf("%28s", qPrintable(QStringLiteral("%1 MB (%2 x file)")
                                            .arg(mb, 0, 'f', 1)
                                            .arg(mb * 1024 * 1024 / double(f.fileBytes), 0, 'f', 1)));
     }
-    std::printf("\n%-22s", "highest in");
+    std::printf("\n%-29s", "highest in");
     for (const int size : kSizes)
-        std::printf("%26s", qPrintable(figures[size].peakOperation));
-    std::printf("\n\nGoals at 100 000 numbers:\n");
+        std::printf("%28s", qPrintable(figures[size].peakOperation));
+    std::printf("\n\nGoals at 100 000 numbers (CPU time; wall in brackets):\n");
     bool met = true;
     auto goal = [&met](bool ok, const QString &text) {
         met = met && ok;
@@ -355,19 +456,44 @@ int main(int argc, char *argv[])
     };
     const Figures &big = figures[100000];
     const Figures &mid = figures[10000];
+    const QString floor = QStringLiteral("floor");
+    const QString read = QStringLiteral("read");
     for (const QString &name : kOperations) {
         if (kSingle.contains(name))
             continue;
-        const double ratio = big.ms.value(name) / big.ms.value(QStringLiteral("floor"));
-        const double growth = big.ms.value(name) / mid.ms.value(name);
-        goal(ratio <= kFloorLimit, QStringLiteral("%1: %2 x floor (limit %3)").arg(name).arg(ratio, 0, 'f', 2).arg(kFloorLimit));
-        goal(growth <= kGrowthLimit,
-             QStringLiteral("%1: %2 x its 10 000 figure (limit %3)").arg(name).arg(growth, 0, 'f', 1).arg(kGrowthLimit));
+        const double ratio = big.ratio(name, floor);
+        goal(ratio <= kFloorLimit, QStringLiteral("%1: %2 x floor (%3; limit %4)")
+                                       .arg(name)
+                                       .arg(ratio, 0, 'f', 2)
+                                       .arg(big.ratio(name, floor, true), 0, 'f', 2)
+                                       .arg(kFloorLimit));
+        const QString reference = kWriting.contains(name) ? floor : read;
+        const double growth = big.medianCpu(name) / mid.medianCpu(name);
+        const double referenceGrowth = big.medianCpu(reference) / mid.medianCpu(reference);
+        goal(growth <= kGrowthLimit * referenceGrowth,
+             QStringLiteral("%1: grows %2 x from 10 000, the %3 %4 x (%5; limit %6 x its growth)")
+                 .arg(name)
+                 .arg(growth, 0, 'f', 1)
+                 .arg(reference)
+                 .arg(referenceGrowth, 0, 'f', 1)
+                 .arg(growth / referenceGrowth, 0, 'f', 2)
+                 .arg(kGrowthLimit));
     }
-    const double show = big.ms.value(QStringLiteral("ShowPeer again")) / big.ms.value(QStringLiteral("read"));
+    const double show = big.medianCpu(QStringLiteral("ShowPeer again")) / big.medianCpu(read);
     goal(show <= kShowLimit, QStringLiteral("ShowPeer again: %1% of the read (limit %2%)")
                                  .arg(show * 100, 0, 'f', 2)
                                  .arg(kShowLimit * 100));
+    QList<double> startCpu;
+    QList<double> startWall;
+    for (qsizetype i = 0; i < bigStarts.size(); ++i) {
+        startCpu.append(bigStarts[i].cpu / smallStarts[i].cpu);
+        startWall.append(bigStarts[i].wall / smallStarts[i].wall);
+    }
+    const double startRatio = BenchSupport::median(startCpu);
+    goal(startRatio <= kStartLimit, QStringLiteral("start at 100 000: %1 x the start at 1 000 (%2; limit %3)")
+                                        .arg(startRatio, 0, 'f', 2)
+                                        .arg(BenchSupport::median(startWall), 0, 'f', 2)
+                                        .arg(kStartLimit));
     const double memory = double(big.peakKb - big.baselineKb) * 1024 / double(big.fileBytes);
     goal(memory <= kMemoryLimit,
          QStringLiteral("peak memory: %1 x the file above the baseline (limit %2)").arg(memory, 0, 'f', 1).arg(kMemoryLimit));

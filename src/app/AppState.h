@@ -2,6 +2,7 @@
 
 #include "app/DisplayText.h"
 #include "app/ProgramSettings.h"
+#include "peers/NumberList.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,7 +40,7 @@ struct AppState {
     // chosen one (the status bar says so).
     std::optional<SipDriver> SipLooksLike;
 
-    QList<QByteArray> NumberList; // every number header of sip.conf, file order
+    PeerBase::NumberList NumberList; // every number header of sip.conf, file order
     int NumberCount = 0;
     QList<QByteArray> ContextList; // every context of extensions.conf, file order
     int ContextCount = 0;

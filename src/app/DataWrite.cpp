@@ -22,8 +22,13 @@ void setDefaultOrigin(Origin origin)
 
 Outcome commit(const Request &request, const QByteArray &content)
 {
+    return commit(request, [&content](ByteSink &sink) { sink.put(content.constData(), content.size()); });
+}
+
+Outcome commit(const Request &request, const Producer &produce)
+{
     Outcome outcome;
-    outcome.written = TextFile::writeAll(request.path, content, &outcome.reason);
+    outcome.written = TextFile::writeAll(request.path, produce, &outcome.reason);
     return outcome;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ByteSink.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,6 +47,9 @@ struct Outcome {
 
 // Writes content as the file's new bytes.
 Outcome commit(const Request &request, const QByteArray &content);
+// The same, the content streamed from a producer (see TextFile::writeAll):
+// each call of produce hands the whole content to the sink, in order, once.
+Outcome commit(const Request &request, const Producer &produce);
 
 // Which program this process is; requests made here carry it unless they say
 // otherwise. The command-line tool sets Tool once at its start.

@@ -1,8 +1,12 @@
 #include "app/DisplayText.h"
 
+#include "app/ByteBuffer.h"
+
 #include <QHash>
 #include <QStringDecoder>
 #include <QUtf8StringView>
+
+#include <cstring>
 
 namespace DisplayText {
 
@@ -32,14 +36,39 @@ const QHash<char16_t, char> &cp1251Reverse()
 }
 } // namespace
 
-bool isValidUtf8(const QByteArray &bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     // Checked in place: decoding a large file only to look at the error flag
-    // would cost twice its size in memory.
-    return QUtf8StringView(bytes).isValidUtf8();
+    // would cost twice its size in memory. Runs of plain ASCII, most of any
+    // file, are passed over eight bytes at a time.
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    while (p < end) {
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        const char *ascii = p;
+        while (ascii < end && static_cast<unsigned char>(*ascii) < 0x80)
+            ++ascii;
+        if (ascii == end)
+            return true;
+        // A run with other bytes, up to the next ASCII byte after them: a
+        // character never ends in an ASCII byte, nor does one begin with it.
+        const char *run = ascii;
+        while (run < end && static_cast<unsigned char>(*run) >= 0x80)
+            ++run;
+        if (!QUtf8StringView(ascii, run - ascii).isValidUtf8())
+            return false;
+        p = run;
+    }
+    return true;
 }
 
-Encoding detect(const QByteArray &wholeFile)
+Encoding detect(QByteArrayView wholeFile)
 {
     return isValidUtf8(wholeFile) ? Encoding::Utf8 : Encoding::Cp1251;
 }
@@ -53,7 +82,30 @@ Encoding detect(const QList<QByteArray> &lines)
     return Encoding::Utf8;
 }
 
-QString decode(const QByteArray &bytes, Encoding encoding)
+void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteBuffer *out)
+{
+    if (encoding == Encoding::Utf8) {
+        out->append(bytes);
+        return;
+    }
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out->append(c);
+            continue;
+        }
+        const char16_t u = kCp1251High[b - 0x80];
+        if (u < 0x800) {
+            out->append(char(0xC0 | (u >> 6)));
+        } else {
+            out->append(char(0xE0 | (u >> 12)));
+            out->append(char(0x80 | ((u >> 6) & 0x3F)));
+        }
+        out->append(char(0x80 | (u & 0x3F)));
+    }
+}
+
+QString decode(QByteArrayView bytes, Encoding encoding)
 {
     if (encoding == Encoding::Utf8)
         return QString::fromUtf8(bytes);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+class ByteBuffer;
 
 // Files are kept as bytes; these turn bytes into text only where a person reads
 // them, and what a person types back into bytes.
@@ -19,13 +22,15 @@ namespace DisplayText {
 
 enum class Encoding { Utf8, Cp1251 };
 
-bool isValidUtf8(const QByteArray &bytes);
+bool isValidUtf8(QByteArrayView bytes);
 // The encoding of a file, from all of its bytes or all of its lines (the same
 // answer: line ends never fall inside a UTF-8 character).
-Encoding detect(const QByteArray &wholeFile);
+Encoding detect(QByteArrayView wholeFile);
 Encoding detect(const QList<QByteArray> &lines);
 
-QString decode(const QByteArray &bytes, Encoding encoding);
+QString decode(QByteArrayView bytes, Encoding encoding);
+// The bytes decoded, added to out as UTF-8 (what decode() gives, as UTF-8).
+void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteBuffer *out);
 // Lines of one file joined by '\n' for a text field.
 QString decodeLines(const QList<QByteArray> &lines, Encoding encoding);
 

@@ -1,5 +1,7 @@
 #include "app/TextFile.h"
 
+#include "app/ByteBuffer.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -145,6 +147,44 @@ bool readAll(const QString &path, QByteArray *data, QString *error)
     }
     ::close(fd);
     content.truncate(used);
+    *data = std::move(content);
+    return true;
+}
+
+bool readAll(const QString &path, ByteBuffer *data, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (readHook()) {
+        QByteArray bytes;
+        if (!readHook()(path, &bytes, error))
+            return false;
+        data->clear();
+        data->append(bytes);
+        return true;
+    }
+    qsizetype size = 0;
+    const int fd = openForReading(path, &size, error);
+    if (fd < 0)
+        return false;
+    // Room for the file's size and a little more: a file that grows meanwhile
+    // is read to its end all the same.
+    ByteBuffer content(size + 1);
+    for (;;) {
+        if (content.size() == content.capacity())
+            content.reserve(content.capacity() + content.capacity() / 2 + 65536);
+        const ssize_t n = readSome(fd, content.data() + content.size(), size_t(content.capacity() - content.size()),
+                                   error);
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        content.resize(content.size() + n);
+    }
+    ::close(fd);
     *data = std::move(content);
     return true;
 }

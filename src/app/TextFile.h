@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/ByteSink.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
+
+class ByteBuffer;
 
 // The one place where data files are read and written. Content stays bytes from
 // reading to writing; nothing here decodes, trims or converts a character set.
@@ -21,6 +25,8 @@ bool isExistingFile(const QString &path);
 
 // Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
+// The same into a buffer made for a large file (whole huge pages).
+bool readAll(const QString &path, ByteBuffer *data, QString *error = nullptr);
 
 // Reads the file from start to end in pieces of a fixed size, handing each to
 // piece, for work that needs no more than a piece at a time: nothing holds the
@@ -48,6 +54,15 @@ QByteArray joinCrLf(const QList<QByteArray> &lines);
 // if the write fails (the reason then says whether that worked).
 // A file that does not exist yet is created with the usual permissions.
 bool writeAll(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Whether content may replace the file: asked once the whole content has been
+// produced (and, for a new file renamed over the old one, is on disk), before
+// the file changes. False refuses the write with the reason in *reason.
+using Verdict = std::function<bool(QString *reason)>;
+// The same write, the content streamed from a producer through a buffer of a
+// fixed size instead of held whole. The producer may be called twice: a write
+// in place measures the content before writing it.
+bool writeAll(const QString &path, const Producer &produce, QString *error = nullptr, const Verdict &verdict = {});
 bool writeLines(const QString &path, const QList<QByteArray> &lines, QString *error = nullptr);
 
 // The reason for a system error number, as above. writing: a missing path then

@@ -1,6 +1,8 @@
 // How TextFile replaces a file's content without changing the file itself.
 #include "app/TextFile.h"
 
+#include "app/ByteBuffer.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -16,7 +18,7 @@ namespace {
 
 // The outcome of one attempt: done, failed for good (errorNumber), or the
 // rename cannot keep the file's identity and the caller should write in place.
-enum class Attempt { Done, Failed, InPlace };
+enum class Attempt { Done, Failed, InPlace, Refused };
 
 class Fd
 {
@@ -45,10 +47,8 @@ private:
     int m_fd;
 };
 
-bool writeFully(int fd, const QByteArray &data, off_t offset = 0)
+bool writeFully(int fd, const char *p, qsizetype left, off_t offset)
 {
-    const char *p = data.constData();
-    qsizetype left = data.size();
     while (left > 0) {
         const ssize_t n = ::pwrite(fd, p, size_t(left), offset);
         if (n < 0) {
@@ -61,6 +61,67 @@ bool writeFully(int fd, const QByteArray &data, off_t offset = 0)
         offset += n;
     }
     return true;
+}
+
+bool writeFully(int fd, const QByteArray &data, off_t offset = 0)
+{
+    return writeFully(fd, data.constData(), data.size(), offset);
+}
+
+// The content's way into a file: gathered in a buffer of a fixed size, written
+// from the start of the file on. The first failure is kept (errno) and the
+// rest is passed over.
+class FileSink : public ByteSink
+{
+public:
+    explicit FileSink(int fd)
+        : m_fd(fd)
+    {
+        // One buffer for every write of a thread: its pages are touched once.
+        thread_local ByteBuffer buffer(kBufferSize);
+        setBuffer(buffer.data(), buffer.data() + kBufferSize);
+    }
+    // 0, or the errno of the first failure.
+    int error() const { return m_error; }
+
+protected:
+    void drain(const char *data, qsizetype size) override
+    {
+        if (m_error)
+            return;
+        if (!writeFully(m_fd, data, size, off_t(m_passed)))
+            m_error = errno ? errno : EIO;
+    }
+
+private:
+    static constexpr qsizetype kBufferSize = 256 * 1024;
+    int m_fd;
+    int m_error = 0;
+};
+
+// Produces the content into the file; false with errno set on failure.
+bool produceInto(int fd, const Producer &produce, qint64 *size = nullptr)
+{
+    FileSink sink(fd);
+    produce(sink);
+    sink.finish();
+    if (size)
+        *size = sink.total();
+    if (sink.error()) {
+        errno = sink.error();
+        return false;
+    }
+    return true;
+}
+
+// The size of the content and the verdict on it, before anything is written.
+bool measure(const Producer &produce, const Verdict &verdict, qint64 *size, QString *reason)
+{
+    CountingSink counter;
+    produce(counter);
+    counter.finish();
+    *size = counter.total();
+    return !verdict || verdict(reason);
 }
 
 bool readFully(int fd, QByteArray *out)
@@ -139,7 +200,8 @@ void syncFolder(const QByteArray &target)
 
 // Writes data to a new file and renames it over target. old is the target's
 // stat, or null when there is no file yet.
-Attempt replaceByRename(const QByteArray &target, const struct stat *old, const QByteArray &data, int *errorNumber)
+Attempt replaceByRename(const QByteArray &target, const struct stat *old, const Producer &produce,
+                        const Verdict &verdict, int *errorNumber, QString *refusal, bool *verdictGiven)
 {
     QByteArray temp;
     Fd fd(createSibling(target, &temp));
@@ -170,11 +232,16 @@ Attempt replaceByRename(const QByteArray &target, const struct stat *old, const 
             return discard(Attempt::Failed);
         }
     }
-    if (!writeFully(fd.get(), data) || ::fsync(fd.get()) != 0 || !fd.close()) {
+    if (!produceInto(fd.get(), produce) || ::fsync(fd.get()) != 0 || !fd.close()) {
         *errorNumber = errno;
         // Two copies may not fit where one does: the in-place write checks the room itself.
         const bool full = errno == ENOSPC || errno == EDQUOT;
         return discard(old && full ? Attempt::InPlace : Attempt::Failed);
+    }
+    if (verdict) {
+        *verdictGiven = true;
+        if (!verdict(refusal))
+            return discard(Attempt::Refused);
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         *errorNumber = errno;
@@ -199,7 +266,7 @@ bool hasRoom(int fd, qint64 newSize, qint64 allocatedBytes)
 
 // Rewrites target where it is, keeping its inode and so its owner, mode and
 // other hard links. On a failed write the old bytes are put back.
-bool rewriteInPlace(const QByteArray &target, const QByteArray &data, QString *error)
+bool rewriteInPlace(const QByteArray &target, const Producer &produce, const Verdict &verdict, QString *error)
 {
     Fd fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
     QByteArray old;
@@ -208,11 +275,14 @@ bool rewriteInPlace(const QByteArray &target, const QByteArray &data, QString *e
         *error = reasonFor(errno, true);
         return false;
     }
-    if (!hasRoom(fd.get(), data.size(), qint64(st.st_blocks) * 512)) {
+    qint64 size = 0;
+    if (!measure(produce, verdict, &size, error))
+        return false;
+    if (!hasRoom(fd.get(), size, qint64(st.st_blocks) * 512)) {
         *error = reasonFor(ENOSPC, true);
         return false;
     }
-    if (writeFully(fd.get(), data) && ::ftruncate(fd.get(), off_t(data.size())) == 0 && ::fsync(fd.get()) == 0) {
+    if (produceInto(fd.get(), produce) && ::ftruncate(fd.get(), off_t(size)) == 0 && ::fsync(fd.get()) == 0) {
         if (fd.close())
             return true;
         *error = reasonFor(errno, true);
@@ -232,6 +302,11 @@ bool rewriteInPlace(const QByteArray &target, const QByteArray &data, QString *e
 
 bool writeAll(const QString &path, const QByteArray &data, QString *error)
 {
+    return writeAll(path, [&data](ByteSink &sink) { sink.put(data.constData(), data.size()); }, error);
+}
+
+bool writeAll(const QString &path, const Producer &produce, QString *error, const Verdict &verdict)
+{
     QString ignored;
     if (!error)
         error = &ignored;
@@ -246,12 +321,20 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error)
     if (!resolveLinks(QFile::encodeName(path), &target))
         return fail(errno);
 
+    int errorNumber = 0;
     struct stat st {};
     if (::stat(target.constData(), &st) != 0) {
         if (errno != ENOENT)
             return fail(errno);
-        int errorNumber = 0;
-        return replaceByRename(target, nullptr, data, &errorNumber) == Attempt::Done || fail(errorNumber);
+        bool given = false;
+        switch (replaceByRename(target, nullptr, produce, verdict, &errorNumber, error, &given)) {
+        case Attempt::Done:
+            return true;
+        case Attempt::Refused:
+            return false;
+        default:
+            return fail(errorNumber);
+        }
     }
     if (S_ISDIR(st.st_mode))
         return fail(EISDIR);
@@ -263,14 +346,17 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error)
         return false;
     }
     if (st.st_nlink > 1)
-        return rewriteInPlace(target, data, error);
+        return rewriteInPlace(target, produce, verdict, error);
 
-    int errorNumber = 0;
-    switch (replaceByRename(target, &st, data, &errorNumber)) {
+    bool given = false;
+    switch (replaceByRename(target, &st, produce, verdict, &errorNumber, error, &given)) {
     case Attempt::Done:
         return true;
+    case Attempt::Refused:
+        return false;
     case Attempt::InPlace:
-        return rewriteInPlace(target, data, error);
+        // A verdict given on the content stands.
+        return rewriteInPlace(target, produce, given ? Verdict() : verdict, error);
     case Attempt::Failed:
         break;
     }

@@ -1,6 +1,8 @@
-// The commands over the whole base: check, mass switch, export.
+// The commands over the whole base: check, mass switch, export. What they
+// print is put together as UTF-8 in one buffer and written at once.
 #include "cli/CliCommands.h"
 
+#include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
 #include "peers/MassSwitch.h"
@@ -13,15 +15,25 @@ namespace CliCommands {
 
 using CliOutput::fail;
 
-bool listedNumbers(const CliRun &run, const CliFiles::Base &base, QList<QByteArray> *numbers, int *code)
+namespace {
+
+void appendText(const QString &text, ByteBuffer *out)
 {
-    *numbers = base.parsed.numbers();
-    if (!run.args.has(QStringLiteral("context")))
+    out->append(text.toUtf8());
+}
+
+} // namespace
+
+bool listedNumbers(const CliRun &run, const CliFiles::Base &base, PeerBase::NumberList *numbers, int *code)
+{
+    if (!run.args.has(QStringLiteral("context"))) {
+        *numbers = base.parsed.numbers();
         return true;
+    }
     QByteArray context;
     if (!contextArgument(run, base, run.args.value(QStringLiteral("context")), &context, code))
         return false;
-    *numbers = PeerBase::FilterByContext(base.parsed, *numbers, context);
+    *numbers = PeerBase::FilterByContext(base.parsed, context);
     return true;
 }
 
@@ -32,25 +44,39 @@ int check(const CliRun &run)
     if (!loadBase(run, &base, &code))
         return code;
     const PeerBase::BaseCheck result = PeerBase::CheckBase(base.parsed, base.parsed.numbers());
-
-    // The rows, then what was replaced in each repaired number, as the
-    // window's information box words it.
-    QString rows;
-    QString details;
-    for (const PeerBase::PeerCheck &row : result.rows) {
-        const QString number = DisplayText::decode(row.number, base.encoding);
-        rows += number + QLatin1Char('\t') + QString::number(row.errorCount) + QLatin1Char('\t')
-            + QString::number(row.emptyCount) + QLatin1Char('\t') + PeerBase::checkStateText(row) + QLatin1Char('\n');
-        if (row.repaired())
-            details += QLatin1Char('\n') + QStringLiteral("Номер ") + number + QLatin1Char('\n')
-                + PeerBase::checkDetails(row, base.encoding) + QLatin1Char('\n');
-    }
     if (run.dryRun) {
         if (result.needsWrite)
             CliFiles::preview(base, result.edits);
         return code;
     }
-    CliOutput::print(rows + details);
+
+    // The rows, then what was replaced in each repaired number, as the
+    // window's information box words it.
+    const QByteArray repaired = PeerBase::checkStateText(PeerBase::PeerCheck{0, 1, 0, 0, 0}).toUtf8();
+    const QByteArray inOrder = PeerBase::checkStateText(PeerBase::PeerCheck{}).toUtf8();
+    ByteBuffer rows(result.numbers.totalBytes() + 24 * result.rows.size());
+    ByteBuffer details;
+    for (qsizetype r = 0; r < result.rows.size(); ++r) {
+        const PeerBase::PeerCheck &row = result.rows[r];
+        const QByteArrayView number = result.number(row);
+        DisplayText::appendAsUtf8(number, base.encoding, &rows);
+        rows.append('\t');
+        CliOutput::appendNumber(row.errorCount, &rows);
+        rows.append('\t');
+        CliOutput::appendNumber(row.emptyCount, &rows);
+        rows.append('\t');
+        rows.append(row.repaired() ? repaired : inOrder);
+        rows.append('\n');
+        if (row.repaired()) {
+            details.append(QByteArrayView("\nНомер "));
+            DisplayText::appendAsUtf8(number, base.encoding, &details);
+            details.append('\n');
+            PeerBase::appendCheckDetails(result, r, base.encoding, &details);
+            details.append('\n');
+        }
+    }
+    CliOutput::write(rows.view());
+    CliOutput::write(details.view());
     QString error;
     if (result.needsWrite && !CliFiles::commit(base, result.edits, false, &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
@@ -62,30 +88,48 @@ int switchContext(const CliRun &run)
     int code = CliOutput::Success;
     const QString listPath = run.args.arguments.value(0);
     const QString contextText = run.args.arguments.value(1);
-    QList<QByteArray> numbers;
+    ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readLines(listPath, &numbers, &reason))
+    if (!TextFile::readAll(listPath, &listFile, &reason))
         return fail(TextFile::cannotRead(listPath, reason));
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    // The numbers as the list file spells them, in its own encoding.
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    listFile = ByteBuffer();
     CliFiles::Base base;
     QByteArray context;
     if (!loadBase(run, &base, &code) || !contextArgument(run, base, contextText, &context, &code))
         return code;
     const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.parsed, numbers, context);
 
-    // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(numbers);
-    QStringList log = PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size());
+    if (!run.dryRun) {
+        ByteBuffer log(numbers.totalBytes() + 48 * numbers.size() + 1024);
+        for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {
+            appendText(line, &log);
+            log.append('\n');
+        }
+        // The outcome texts, made once.
+        QByteArray outcomeText[4];
+        for (const auto outcome : {PeerBase::ContextOutcome::Changed, PeerBase::ContextOutcome::NotFound,
+                                   PeerBase::ContextOutcome::EmptyFile, PeerBase::ContextOutcome::Refused})
+            outcomeText[int(outcome)] = PeerBase::contextResultText(outcome).toUtf8();
+        const QByteArray prefix = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome::EmptyFile).toUtf8();
+        for (qsizetype i = 0; i < numbers.size(); ++i) {
+            log.append(prefix);
+            DisplayText::appendAsUtf8(numbers[i], listEncoding, &log);
+            log.append(outcomeText[int(result.outcomes[i])]);
+            log.append('\n');
+        }
+        appendText(PeerBase::MassSwitchLog::closing(), &log);
+        log.append('\n');
+        CliOutput::write(log.view());
+    }
     qsizetype missing = 0;
     qsizetype blank = 0;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
-        const PeerBase::ContextOutcome outcome = result.outcomes[i];
-        log.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding), outcome));
-        missing += outcome != PeerBase::ContextOutcome::Changed;
+        missing += result.outcomes[i] != PeerBase::ContextOutcome::Changed;
         blank += numbers[i].isEmpty();
     }
-    log.append(PeerBase::MassSwitchLog::closing());
-    if (!run.dryRun)
-        CliOutput::print(log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 
     QString error;
     if (!CliFiles::commit(base, result.edits, run.dryRun, &error))
@@ -101,7 +145,7 @@ int exportList(const CliRun &run)
 {
     int code = CliOutput::Success;
     CliFiles::Base base;
-    QList<QByteArray> numbers;
+    PeerBase::NumberList numbers;
     if (!loadBase(run, &base, &code) || !listedNumbers(run, base, &numbers, &code))
         return code;
     const QString path = run.args.arguments.value(0);
@@ -114,10 +158,10 @@ int exportList(const CliRun &run)
         if (TextFile::isExistingFile(path) && !TextFile::readAll(path, &content, &error))
             return fail(TextFile::cannotRead(path, error));
         old.parsed = PeerBase::ParsedBase(content);
-        CliFiles::preview(old, {{0, old.parsed.lineCount(), numbers}});
+        CliFiles::preview(old, {{0, old.parsed.lineCount(), numbers.toList()}});
         return code;
     }
-    if (!TextFile::writeAll(path, PeerBase::exportNumberList(numbers), &error))
+    if (!TextFile::writeAll(path, [&numbers](ByteSink &sink) { PeerBase::exportNumberList(numbers, sink); }, &error))
         return fail(TextFile::cannotWrite(path, error));
     return code;
 }

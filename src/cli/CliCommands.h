@@ -38,7 +38,7 @@ bool contextArgument(const CliRun &run, const CliFiles::Base &base, const QStrin
 QByteArray numberArgument(const CliFiles::Base &base, const QString &number);
 // The numbers of the base in file order, or with --context only those whose
 // section names that context, as the window's filter lists them.
-bool listedNumbers(const CliRun &run, const CliFiles::Base &base, QList<QByteArray> *numbers, int *code);
+bool listedNumbers(const CliRun &run, const CliFiles::Base &base, PeerBase::NumberList *numbers, int *code);
 // "Номер N не существует в базе".
 int numberMissing(const QString &number);
 

@@ -1,12 +1,30 @@
 #include "cli/CliOutput.h"
 
+#include "app/ByteBuffer.h"
+
 #include <cstdio>
 
 namespace CliOutput {
 
-void write(const QByteArray &bytes)
+void write(QByteArrayView bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
+}
+
+void appendNumber(qint64 value, ByteBuffer *out)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    const bool negative = value < 0;
+    quint64 rest = negative ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest);
+    if (negative)
+        *--p = '-';
+    out->append(p, end - p);
 }
 
 void print(const QString &text)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+class ByteBuffer;
 
 // Standard output and standard error of vestaro-cli. Records for scripts go
 // to standard output; messages go to standard error as "vestaro-cli: text".
@@ -10,7 +13,9 @@ namespace CliOutput {
 enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
 
 // Bytes as they are (a file's own lines, the exchange's answer).
-void write(const QByteArray &bytes);
+void write(QByteArrayView bytes);
+// Adds a number in decimal to out.
+void appendNumber(qint64 value, ByteBuffer *out);
 // Text for a person, as UTF-8.
 void print(const QString &text);
 // A message; a CR LF inside it (some of the window's box texts have one) is

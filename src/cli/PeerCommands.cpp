@@ -1,6 +1,7 @@
 // The commands that read or change single numbers of sip.conf.
 #include "cli/CliCommands.h"
 
+#include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
 #include "peers/PeerBase.h"
@@ -69,25 +70,32 @@ int numbers(const CliRun &run)
     if (run.args.has(QStringLiteral("context"))) {
         int code = CliOutput::Success;
         CliFiles::Base base;
-        QList<QByteArray> numbers;
+        PeerBase::NumberList numbers;
         if (!loadBase(run, &base, &code) || !listedNumbers(run, base, &numbers, &code))
             return code;
-        QByteArray out;
-        for (const QByteArray &number : std::as_const(numbers))
-            out.append(number).append('\n');
-        CliOutput::write(out);
+        ByteBuffer out(numbers.totalBytes() + numbers.size());
+        for (const QByteArrayView number : numbers) {
+            out.append(number);
+            out.append('\n');
+        }
+        CliOutput::write(out.view());
         return code;
     }
     if (!run.sources.sipMissing.isEmpty())
         return fail(run.sources.sipMissing);
     // Read in pieces: listing a large base costs little more than reading it.
-    QByteArray out;
+    ByteBuffer out;
     QString reason;
     const bool read = PeerBase::readNumbers(
-        run.sources.sip, [&out](QByteArrayView number) { out.append(number).append('\n'); }, &reason);
+        run.sources.sip,
+        [&out](QByteArrayView number) {
+            out.append(number);
+            out.append('\n');
+        },
+        &reason);
     if (!read)
         return fail(TextFile::cannotRead(run.sources.sip, reason));
-    CliOutput::write(out);
+    CliOutput::write(out.view());
     return CliOutput::Success;
 }
 

@@ -38,10 +38,10 @@ qint64 nowNs()
     return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-std::shared_ptr<LoadedBase> load(QByteArray data)
+std::shared_ptr<LoadedBase> load(ByteBuffer data)
 {
     auto loaded = std::make_shared<LoadedBase>();
-    loaded->encoding = DisplayText::detect(data);
+    loaded->encoding = DisplayText::detect(data.view());
     loaded->base = ParsedBase(std::move(data));
     return loaded;
 }
@@ -64,7 +64,7 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     ++m_diskReads;
     const qint64 start = nowNs();
     const Identity before = identityOf(path);
-    QByteArray data;
+    ByteBuffer data;
     if (!TextFile::readAll(path, &data, error))
         return {};
     LoadedBasePtr loaded = load(std::move(data));
@@ -89,8 +89,9 @@ bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base,
     // follows.
     auto loaded = std::make_shared<LoadedBase>();
     loaded->base = base.afterEdits(edits);
-    const QByteArray &bytes = loaded->base.data();
-    const DataWrite::Outcome outcome = DataWrite::commit(request, bytes);
+    const QByteArrayView bytes = loaded->base.data();
+    const DataWrite::Outcome outcome =
+        DataWrite::commit(request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); });
     if (!outcome.written) {
         if (error)
             *error = outcome.reason;

@@ -14,18 +14,19 @@ struct Change {
 // The edits without the lines they leave as they were.
 QList<Change> realChanges(const ParsedBase &base, const LineEdits &edits)
 {
+    LineCursor lines(base);
     QList<Change> changes;
     for (const LineEdit &edit : edits) {
         qsizetype first = edit.first;
         qsizetype count = edit.count;
         qsizetype from = 0;
         qsizetype to = edit.lines.size();
-        while (count > 0 && from < to && base.line(first) == edit.lines[from]) {
+        while (count > 0 && from < to && lines.at(first).text == edit.lines[from]) {
             ++first;
             --count;
             ++from;
         }
-        while (count > 0 && from < to && base.line(first + count - 1) == edit.lines[to - 1]) {
+        while (count > 0 && from < to && lines.at(first + count - 1).text == edit.lines[to - 1]) {
             --count;
             --to;
         }
@@ -58,6 +59,7 @@ QByteArray unifiedDiff(const ParsedBase &base, const LineEdits &edits, const QBy
         out.append('\n');
     };
     const qsizetype lineCount = base.lineCount();
+    LineCursor lines(base);
     qsizetype shift = 0; // new line number minus old line number before the hunk
     for (qsizetype c = 0; c < changes.size();) {
         // Changes whose context lines touch or overlap share a hunk.
@@ -76,14 +78,14 @@ QByteArray unifiedDiff(const ParsedBase &base, const LineEdits &edits, const QBy
         for (qsizetype k = c; k <= last; ++k) {
             const Change &change = changes[k];
             for (; i < change.first; ++i)
-                put(' ', base.line(i));
+                put(' ', lines.at(i).text);
             for (; i < change.first + change.count; ++i)
-                put('-', base.line(i));
+                put('-', lines.at(i).text);
             for (const QByteArray &line : change.lines)
                 put('+', line);
         }
         for (; i < to; ++i)
-            put(' ', base.line(i));
+            put(' ', lines.at(i).text);
         shift += added;
         c = last + 1;
     }

@@ -10,7 +10,7 @@ namespace PeerBase {
 // finds on the unchanged base the line it would find in the file rewritten for
 // the numbers before it; a repeated number changes the same line to the same
 // text.
-MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &numbers, const QByteArray &context,
+MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers, const QByteArray &context,
                                const Progress &progress)
 {
     MassSwitch result;
@@ -20,12 +20,14 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &
         fixed = ContextOutcome::EmptyFile;
     else if (holdsLineBreak(context))
         fixed = ContextOutcome::Refused;
-    QList<qsizetype> changed;
+    QList<NotedLine> changed;
+    if (fixed == ContextOutcome::Changed)
+        changed.reserve(numbers.size());
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         ContextOutcome outcome = fixed;
         if (fixed == ContextOutcome::Changed) {
-            const qsizetype line = firstContextLine(base, numbers[p]);
-            if (line >= 0)
+            const NotedLine line = firstContextLine(base, numbers[p]);
+            if (line.isValid())
                 changed.append(line);
             else
                 outcome = ContextOutcome::NotFound;
@@ -34,12 +36,17 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &
         if (progress && (p + 1) % kProgressStep == 0)
             progress(p + 1);
     }
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    const QByteArray line = "context = " + context; // shared by every edit
+    // A list in file order (an exported one) is in order already.
+    auto before = [](const NotedLine &a, const NotedLine &b) { return a.index < b.index; };
+    if (!std::is_sorted(changed.begin(), changed.end(), before))
+        std::sort(changed.begin(), changed.end(), before);
+    changed.erase(std::unique(changed.begin(), changed.end(),
+                              [](const NotedLine &a, const NotedLine &b) { return a.index == b.index; }),
+                  changed.end());
+    const QList<QByteArray> line = {"context = " + context}; // shared by every edit
     result.edits.reserve(changed.size());
-    for (const qsizetype i : changed)
-        result.edits.append({i, 1, {line}});
+    for (const NotedLine &noted : std::as_const(changed))
+        result.edits.append({noted.index, 1, line, noted.at});
     if (progress)
         progress(numbers.size());
     return result;

@@ -21,7 +21,7 @@ struct MassSwitch {
 // read again and rewritten after each changed number; the result is written
 // once. Each line is a number as it stands (no trimming: a blank line or a
 // trailing space matches no section).
-MassSwitch SwitchContextByList(const ParsedBase &base, const QList<QByteArray> &numbers, const QByteArray &context,
+MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers, const QByteArray &context,
                                const Progress &progress = {});
 
 // The run log, line by line.

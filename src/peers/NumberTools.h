@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/ByteSink.h"
+#include "peers/NumberList.h"
 #include "peers/ParsedBase.h"
 
 #include <QByteArray>
-#include <QList>
 
 // Search, context filter and export of the number list. None of them changes
 // the base.
@@ -11,7 +12,7 @@ namespace PeerBase {
 
 // Index of the first number that holds text anywhere in it (exact bytes), or
 // -1. Every search starts at the first number.
-qsizetype FindNumber(const QList<QByteArray> &numbers, QByteArrayView text);
+qsizetype FindNumber(const NumberList &numbers, QByteArrayView text);
 
 // True when the last context line of the number's sections (every section of
 // that name but the reserved ones, read as the number is shown) has exactly
@@ -21,9 +22,13 @@ bool PeerHasContext(const ParsedBase &base, QByteArrayView number, QByteArrayVie
 
 // The numbers, in the order given (a repeated number as often as it comes),
 // that have the context.
-QList<QByteArray> FilterByContext(const ParsedBase &base, const QList<QByteArray> &numbers, QByteArrayView context);
+NumberList FilterByContext(const ParsedBase &base, const NumberList &numbers, QByteArrayView context);
+// The same for the base's own number list (base.numbers()), in one pass over
+// its sections.
+NumberList FilterByContext(const ParsedBase &base, QByteArrayView context);
 
 // The export file: every number followed by CR LF, nothing else.
-QByteArray exportNumberList(const QList<QByteArray> &numbers);
+void exportNumberList(const NumberList &numbers, ByteSink &sink);
+QByteArray exportNumberList(const NumberList &numbers);
 
 } // namespace PeerBase

@@ -1,70 +1,53 @@
 #include "peers/ParsedBase.h"
 
+#include "peers/ByteMasks.h"
+#include "peers/ParsedBaseIndex.h"
 #include "peers/SipRules.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace PeerBase {
 
-ParsedBase::ParsedBase(QByteArray data)
-    : m_data(std::move(data))
+using namespace ByteMasks;
+
+namespace {
+
+void classifySip(QByteArrayView headerLine, Section *section)
 {
-    const char *const begin = m_data.constData();
-    const qsizetype size = m_data.size();
-    // One span per line: counting the line feeds first saves growing the list
-    // (and copying it) a dozen times on a large file.
-    m_starts.reset(size, std::count(begin, begin + size, '\n') + 2);
+    section->reserved = SipRules::isReservedSection(headerLine);
+    section->number = !section->reserved && SipRules::passesIntegerTest(section->name);
+}
 
-    auto addLine = [this, begin](qsizetype start, qsizetype length) {
-        const qsizetype index = m_starts.size();
-        m_starts.append(start);
-        if (length == 0 || begin[start] != '[')
-            return;
-        if (!m_sections.isEmpty())
-            m_sections.last().end = index;
-        const QByteArrayView text(begin + start, length);
-        Section section;
-        section.header = index;
-        section.end = index + 1;
-        const void *close = std::memchr(begin + start, ']', size_t(length));
-        if (close)
-            section.name = QByteArrayView(begin + start + 1, static_cast<const char *>(close) - (begin + start + 1));
-        section.reserved = SipRules::isReservedSection(text);
-        section.number = !section.reserved && SipRules::passesIntegerTest(section.name);
-        m_sections.append(section);
-    };
+} // namespace
 
-    // Lines end at LF, CR LF or a lone CR. memchr finds the LFs, then the CRs
-    // within each; in the usual CR LF file that is one CR right before the LF.
-    auto find = [begin](qsizetype from, qsizetype to, char c) {
-        const void *hit = std::memchr(begin + from, c, size_t(to - from));
-        return hit ? static_cast<const char *>(hit) - begin : to;
-    };
-    qsizetype pos = 0;
-    while (pos < size) {
-        const qsizetype lf = find(pos, size, '\n');
-        qsizetype start = pos;
-        bool crLf = false;
-        for (qsizetype cr = find(start, lf, '\r'); cr < lf; cr = find(start, lf, '\r')) {
-            if (cr + 1 == lf && lf < size) {
-                addLine(start, cr - start);
-                crLf = true;
-                break;
-            }
-            addLine(start, cr - start); // a lone CR
-            m_crLfThroughout = false;
-            start = cr + 1;
-        }
-        if (!crLf && (start < lf || lf < size)) {
-            addLine(start, lf - start); // ended by a lone LF, or the last line without a line end
-            m_crLfThroughout = false;
-        }
-        pos = lf + 1;
-    }
-    m_starts.append(size);
-    if (!m_sections.isEmpty())
-        m_sections.last().end = lineCount();
+const Dialect &sipDialect()
+{
+    static const Dialect dialect{"context", classifySip};
+    return dialect;
+}
+
+ParsedBase::ParsedBase(const QByteArray &data, const Dialect &dialect)
+    : m_dialect(&dialect)
+{
+    auto storage = std::make_shared<Storage>();
+    storage->array = data;
+    m_begin = storage->array.constData();
+    m_size = storage->array.size();
+    m_storage = std::move(storage);
+    parse();
+}
+
+ParsedBase::ParsedBase(ByteBuffer data, const Dialect &dialect)
+    : m_dialect(&dialect)
+{
+    auto storage = std::make_shared<Storage>();
+    storage->buffer = std::move(data);
+    m_begin = storage->buffer.constData();
+    m_size = storage->buffer.size();
+    m_storage = std::move(storage);
+    parse();
 }
 
 ParsedBase ParsedBase::fromLines(const QList<QByteArray> &lines)
@@ -72,196 +55,296 @@ ParsedBase ParsedBase::fromLines(const QList<QByteArray> &lines)
     return ParsedBase(lines.join('\n') + (lines.isEmpty() ? QByteArray() : QByteArray("\n")));
 }
 
+namespace {
+
+// Reads the header line at p (a '[' that begins a line) into the section.
+void readHeader(const char *p, qsizetype length, const Dialect &dialect, Section *section)
+{
+    const QByteArrayView text(p, length);
+    const void *close = std::memchr(p, ']', size_t(length));
+    if (close) {
+        const char *c = static_cast<const char *>(close);
+        section->name = QByteArrayView(p + 1, c - (p + 1));
+        const char *end = p + length;
+        if (c + 1 < end && c[1] == '(') {
+            const void *shut = std::memchr(c + 2, ')', size_t(end - (c + 2)));
+            if (shut) {
+                section->options = QByteArrayView(c + 2, static_cast<const char *>(shut) - (c + 2));
+                if (section->options == "+")
+                    section->flags |= AdditionSection;
+                QByteArrayView rest = section->options;
+                while (!rest.isEmpty()) {
+                    const qsizetype comma = rest.indexOf(',');
+                    if ((comma < 0 ? rest : rest.first(comma)) == "!")
+                        section->flags |= TemplateSection;
+                    rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
+                }
+            }
+        }
+    }
+    dialect.classify(text, section);
+}
+
+// Where the text of the line that begins at p ends: before its line end, or at size.
+qsizetype textEndFrom(const char *data, qsizetype size, qsizetype p)
+{
+    qsizetype i = p;
+    while (i < size && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void ParsedBase::parse()
+{
+    auto index = std::make_shared<Index>();
+    const char *const data = m_begin;
+    const qsizetype size = m_size;
+    // Room for a section every 64 bytes; only what is used is ever touched.
+    index->sections.reserve(size / 64 + 16);
+
+    qsizetype lines = 0; // line ends before the block
+    qsizetype endBytes = 0; // bytes of all line ends
+    quint64 startCarry = 1; // the first byte of the next block begins a line
+    quint64 crCarry = 0; // the last byte of the block before was a CR
+    bool crLf = true;
+    FlatArray<Section> &sections = index->sections;
+    qsizetype current = -1; // the section the lines belong to
+    bool firstBlock = false; // within the current section's first block
+    const QByteArrayView notedKey = m_dialect->notedKey;
+    const char key = notedKey.front();
+
+    for (qsizetype b = 0; b < size; b += 64) {
+        const qsizetype available = size - b;
+        const Block block(data + b, available);
+        const quint64 lf = block.equal('\n');
+        const quint64 cr = block.equal('\r');
+        const bool nextIsLf = available > 64 && data[b + 64] == '\n';
+        const quint64 ends = lineEnds(lf, cr, nextIsLf);
+        const quint64 valid = available >= 64 ? ~quint64(0) : below(int(available));
+        const quint64 starts = ((ends << 1) | startCarry) & valid;
+        const quint64 loneLf = lf & ~((cr << 1) | crCarry);
+        if (loneLf || (ends & cr))
+            crLf = false; // a lone LF or a lone CR
+        endBytes += bitCount(lf) + bitCount(cr);
+
+        quint64 events = starts & (block.equal('[') | block.equal(key) | lf | cr);
+        while (events) {
+            const int bit = lowestBit(events);
+            events &= events - 1;
+            const qsizetype p = b + bit;
+            const qsizetype line = lines + bitCount(ends & below(bit));
+            const char c = data[p];
+            if (c == '[') {
+                if (current >= 0) {
+                    sections[current].end = line;
+                    sections[current].endAt = p;
+                }
+                Section section;
+                section.header = line;
+                section.at = p;
+                // The header's line end is in this block most of the time.
+                const quint64 later = ends & ~below(bit);
+                qsizetype textEnd;
+                if (later) {
+                    textEnd = b + lowestBit(later);
+                    if (data[textEnd] == '\n' && textEnd > p && data[textEnd - 1] == '\r')
+                        --textEnd;
+                } else {
+                    textEnd = textEndFrom(data, size, p);
+                }
+                readHeader(data + p, textEnd - p, *m_dialect, &section);
+                current = sections.size();
+                sections.append(section);
+                firstBlock = true;
+            } else if (c == '\n' || c == '\r') {
+                firstBlock = false; // an empty line
+            } else if (current >= 0 && size - p >= notedKey.size()
+                       && std::memcmp(data + p, notedKey.data(), size_t(notedKey.size())) == 0) {
+                const NotedLine noted{line, p};
+                Section &section = sections[current];
+                if (firstBlock && !section.firstNoted.isValid())
+                    section.firstNoted = noted;
+                section.lastNoted = noted;
+            }
+        }
+        lines += bitCount(ends);
+        startCarry = ends >> 63;
+        crCarry = cr >> 63;
+    }
+    if (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r') {
+        ++lines; // the last line has no line end
+        crLf = false;
+    }
+    if (current >= 0) {
+        sections[current].end = lines;
+        sections[current].endAt = size;
+    }
+    m_lineCount = lines;
+    m_crLfThroughout = crLf;
+    index->textBytes = size - endBytes;
+    m_index = std::move(index);
+}
+
+const FlatArray<Section> &ParsedBase::sections() const
+{
+    static const FlatArray<Section> none;
+    return m_index ? m_index->sections : none;
+}
+
+qsizetype ParsedBase::sectionOfLine(qsizetype line) const
+{
+    const FlatArray<Section> &all = sections();
+    const Section *it = std::upper_bound(all.begin(), all.end(), line,
+                                         [](qsizetype l, const Section &s) { return l < s.header; });
+    return (it - all.begin()) - 1;
+}
+
+Line ParsedBase::headerLine(const Section &section) const
+{
+    Line line;
+    LineWalker walker(m_begin, m_size, section.header, section.at, m_size);
+    walker.next(&line);
+    return line;
+}
+
+Line ParsedBase::lineAt(qsizetype i) const
+{
+    if (i >= m_lineCount)
+        return {i, m_size, QByteArrayView(m_begin + m_size, 0), m_size};
+    const qsizetype s = sectionOfLine(i);
+    qsizetype index = 0;
+    qsizetype at = 0;
+    if (s >= 0) {
+        index = sections()[s].header;
+        at = sections()[s].at;
+    }
+    LineWalker walker(m_begin, m_size, index, at, m_size);
+    Line line;
+    while (walker.next(&line) && line.index < i) {
+    }
+    return line;
+}
+
 QList<QByteArray> ParsedBase::lines() const
 {
     QList<QByteArray> out;
-    out.reserve(lineCount());
-    for (qsizetype i = 0; i < lineCount(); ++i)
-        out.append(line(i).toByteArray());
+    out.reserve(m_lineCount);
+    for (const Line &line : lineRange(0, 0, m_size))
+        out.append(line.text.toByteArray());
     return out;
 }
 
-namespace {
-size_t nameHash(QByteArrayView name)
+const ParsedBase::NameIndex &ParsedBase::names() const
 {
-    return qHash(name, 0);
+    Index::Names &holder = *m_index->names;
+    std::call_once(holder.once, [this, &holder] {
+        // Open addressing over the section indexes: the names themselves stay
+        // in the sections.
+        const FlatArray<Section> &all = sections();
+        const qsizetype count = all.size();
+        qsizetype size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        NameIndex &index = holder.index;
+        index.table.resize(size, -1);
+        index.next.resize(count, -1);
+        const size_t mask = size_t(size - 1);
+        for (qsizetype i = count - 1; i >= 0; --i) {
+            const QByteArrayView name = all[i].name;
+            if (name.isEmpty())
+                continue;
+            for (size_t slot = qHash(name, 0) & mask;; slot = (slot + 1) & mask) {
+                qint32 &entry = index.table[qsizetype(slot)];
+                if (entry < 0 || all[entry].name == name) {
+                    index.next[i] = entry;
+                    entry = qint32(i);
+                    break;
+                }
+            }
+        }
+        holder.built.store(true, std::memory_order_release);
+    });
+    return holder.index;
 }
+
+namespace {
+// Lookups of a name that walk the sections before the index is built: a
+// command that looks up one number does not build it.
+constexpr int kWalkedLookups = 8;
 } // namespace
 
 void ParsedBase::indexNames() const
 {
-    if (m_nameIndexBuilt)
-        return;
-    m_nameIndexBuilt = true;
-    // Open addressing over the section indexes: the names themselves stay in
-    // the sections, so a base derived from this one can share the table.
-    qsizetype size = 16;
-    while (size < 2 * m_sections.size())
-        size *= 2;
-    m_nameTable = QList<qint32>(size, -1);
-    const size_t mask = size_t(size - 1);
-    for (qsizetype i = m_sections.size() - 1; i >= 0; --i) {
-        Section &section = m_sections[i];
-        section.nextSameName = -1;
-        if (section.name.isEmpty())
-            continue;
-        for (size_t slot = nameHash(section.name) & mask;; slot = (slot + 1) & mask) {
-            qint32 &entry = m_nameTable[qsizetype(slot)];
-            if (entry < 0 || m_sections[entry].name == section.name) {
-                section.nextSameName = entry;
-                entry = qint32(i);
-                break;
-            }
-        }
-    }
+    if (m_index)
+        names();
 }
 
 qsizetype ParsedBase::firstSectionNamed(QByteArrayView name) const
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !m_index || sections().isEmpty())
         return -1;
-    indexNames();
-    const size_t mask = size_t(m_nameTable.size() - 1);
-    for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
-        const qint32 entry = m_nameTable[qsizetype(slot)];
-        if (entry < 0 || m_sections[entry].name == name)
+    Index::Names &holder = *m_index->names;
+    if (!holder.built.load(std::memory_order_acquire) && holder.lookups.fetch_add(1) < kWalkedLookups) {
+        const FlatArray<Section> &all = sections();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].name == name)
+                return i;
+        }
+        return -1;
+    }
+    const NameIndex &index = names();
+    const FlatArray<Section> &all = sections();
+    const size_t mask = size_t(index.table.size() - 1);
+    for (size_t slot = qHash(name, 0) & mask;; slot = (slot + 1) & mask) {
+        const qint32 entry = index.table[qsizetype(slot)];
+        if (entry < 0 || all[entry].name == name)
             return entry;
     }
+}
+
+qsizetype ParsedBase::nextSectionNamed(qsizetype section) const
+{
+    Index::Names &holder = *m_index->names;
+    if (!holder.built.load(std::memory_order_acquire) && holder.lookups.fetch_add(1) < kWalkedLookups) {
+        const FlatArray<Section> &all = sections();
+        const QByteArrayView name = all[section].name;
+        for (qsizetype i = section + 1; i < all.size(); ++i) {
+            if (all[i].name == name)
+                return i;
+        }
+        return -1;
+    }
+    return names().next[section];
 }
 
 QList<qsizetype> ParsedBase::sectionsNamed(QByteArrayView name) const
 {
     QList<qsizetype> out;
-    for (qsizetype i = firstSectionNamed(name); i >= 0; i = m_sections[i].nextSameName)
+    for (qsizetype i = firstSectionNamed(name); i >= 0; i = nextSectionNamed(i))
         out.append(i);
     return out;
 }
 
-QList<QByteArray> ParsedBase::numbers() const
+NumberList ParsedBase::numbers() const
 {
-    QList<QByteArray> out;
-    out.reserve(m_sections.size());
-    for (const Section &section : m_sections) {
+    NumberList::Builder builder;
+    const FlatArray<Section> &all = sections();
+    qsizetype bytes = 0;
+    qsizetype count = 0;
+    for (const Section &section : all) {
+        if (section.number) {
+            bytes += section.name.size();
+            ++count;
+        }
+    }
+    builder.reserve(count, bytes);
+    for (const Section &section : all) {
         if (section.number)
-            out.append(section.name.toByteArray());
+            builder.append(section.name);
     }
-    return out;
-}
-
-QByteArray ParsedBase::render(const LineEdits &edits) const
-{
-    return renderTo(edits, nullptr);
-}
-
-QByteArray ParsedBase::renderTo(const LineEdits &edits, LineStarts *starts) const
-{
-    qsizetype total = m_data.size();
-    if (!m_crLfThroughout) {
-        total = 2 * lineCount();
-        for (qsizetype i = 0; i < lineCount(); ++i)
-            total += line(i).size();
-    }
-    for (const LineEdit &edit : edits) {
-        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
-            total -= line(i).size() + 2;
-        for (const QByteArray &l : edit.lines)
-            total += l.size() + 2;
-    }
-    QByteArray out(total, Qt::Uninitialized);
-    char *to = out.data();
-    const char *const first = out.constData();
-    auto put = [&to, starts, first](const char *from, qsizetype length) {
-        if (starts)
-            starts->append(to - first);
-        std::memcpy(to, from, size_t(length));
-        to += length;
-        *to++ = '\r';
-        *to++ = '\n';
-    };
-    auto copyLines = [this, &put, &to, starts, first](qsizetype from, qsizetype until) {
-        if (m_crLfThroughout) {
-            // Already as they are to be written: one copy for the whole run.
-            if (starts) {
-                const qsizetype shift = (to - first) - m_starts[from];
-                for (qsizetype i = from; i < until; ++i)
-                    starts->append(m_starts[i] + shift);
-            }
-            const qsizetype length = m_starts[until] - m_starts[from];
-            std::memcpy(to, m_data.constData() + m_starts[from], size_t(length));
-            to += length;
-            return;
-        }
-        for (qsizetype i = from; i < until; ++i) {
-            const QByteArrayView l = line(i);
-            put(l.data(), l.size());
-        }
-    };
-    qsizetype next = 0;
-    for (const LineEdit &edit : edits) {
-        Q_ASSERT(edit.first >= next && edit.first + edit.count <= lineCount());
-        copyLines(next, edit.first);
-        for (const QByteArray &l : edit.lines)
-            put(l.constData(), l.size());
-        next = edit.first + edit.count;
-    }
-    copyLines(next, lineCount());
-    Q_ASSERT(to == out.constData() + out.size());
-    if (starts)
-        starts->append(out.size());
-    return out;
-}
-
-QList<QByteArray> ParsedBase::renderLines(const LineEdits &edits) const
-{
-    QList<QByteArray> out;
-    out.reserve(lineCount());
-    qsizetype next = 0;
-    for (const LineEdit &edit : edits) {
-        for (qsizetype i = next; i < edit.first; ++i)
-            out.append(line(i).toByteArray());
-        out.append(edit.lines);
-        next = edit.first + edit.count;
-    }
-    for (qsizetype i = next; i < lineCount(); ++i)
-        out.append(line(i).toByteArray());
-    return out;
-}
-
-} // namespace PeerBase
-
-namespace PeerBase {
-
-ParsedBase ParsedBase::afterEdits(const LineEdits &edits) const
-{
-    // Only lines replaced one for one, none of them a header before or after:
-    // the lines and sections stay where they were, only their bytes move.
-    for (const LineEdit &edit : edits) {
-        if (edit.count != 1 || edit.lines.size() != 1 || line(edit.first).startsWith('[')
-            || edit.lines.first().startsWith('[') || edit.lines.first().contains('\n')
-            || edit.lines.first().contains('\r'))
-            return ParsedBase(render(edits));
-    }
-    ParsedBase out;
-    qsizetype most = m_data.size() + 2 * lineCount(); // the rendered size at most
-    for (const LineEdit &edit : edits)
-        most += edit.lines.first().size();
-    out.m_starts.reset(most, m_starts.size());
-    out.m_data = renderTo(edits, &out.m_starts);
-    Q_ASSERT(out.m_starts.size() == m_starts.size());
-
-    out.m_sections = m_sections;
-    const char *oldData = m_data.constData();
-    const char *newData = out.m_data.constData();
-    for (Section &section : out.m_sections) {
-        if (!section.name.isEmpty()) {
-            const qsizetype offset = section.name.data() - (oldData + m_starts[section.header]);
-            section.name = QByteArrayView(newData + out.m_starts[section.header] + offset, section.name.size());
-        }
-    }
-    out.m_nameTable = m_nameTable;
-    out.m_nameIndexBuilt = m_nameIndexBuilt;
-    out.m_crLfThroughout = true;
-    return out;
+    return builder.take();
 }
 
 } // namespace PeerBase

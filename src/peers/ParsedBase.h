@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/ByteBuffer.h"
+#include "app/ByteSink.h"
+#include "peers/NumberList.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+
+#include <memory>
 
 namespace PeerBase {
 
@@ -12,6 +18,10 @@ struct LineEdit {
     qsizetype first = 0;
     qsizetype count = 0;
     QList<QByteArray> lines;
+    // Where line `first` starts in the base's bytes, when the operation that
+    // made the edit walked there and knows it; -1 lets the base find it.
+    // Not part of what the edit says (equality ignores it).
+    qsizetype at = -1;
 
     friend bool operator==(const LineEdit &a, const LineEdit &b)
     {
@@ -21,116 +31,247 @@ struct LineEdit {
 // In file order: each edit starts at or after the end of the one before it.
 using LineEdits = QList<LineEdit>;
 
-// A section of sip.conf: a line that begins with '[' and the lines after it up
-// to the next such line or the end of the file.
+// One line of a base: its index, where its bytes begin, its text without the
+// line end, and where the line after it begins.
+struct Line {
+    qsizetype index = 0;
+    qsizetype at = 0;
+    QByteArrayView text;
+    qsizetype next = 0;
+};
+
+// A line the parse noted in a section: the index and the place of the line.
+struct NotedLine {
+    qsizetype index = -1; // -1: none
+    qsizetype at = -1;
+    bool isValid() const { return index >= 0; }
+};
+
+// A section of the file: a line that begins with '[' (its header) and the
+// lines after it up to the next such line or the end of the file. Lines
+// before the first header belong to no section. Everything a whole-base
+// operation needs to find its way is here; the lines inside are walked when
+// an operation needs them (ParsedBase::lines).
 struct Section {
     qsizetype header = 0; // line index of the header
     qsizetype end = 0; // line index after the section's last line
-    QByteArrayView name; // the header's section name (a view into the base's bytes)
+    qsizetype at = 0; // where the header line begins in the base's bytes
+    qsizetype endAt = 0; // where the line after the section's last line begins (the file's size at the end)
+    // The header's section name: between its '[' and its first ']' (empty
+    // without a ']'). A view into the base's bytes, as are the others.
+    QByteArrayView name;
+    // What the header holds in parentheses right after the ']': "!" for a
+    // template, "a,b" for the templates it takes its values from, "!,a", "+"
+    // for an addition to a section of that name. Empty without parentheses.
+    // Each dialect reads it its own way (flags below).
+    QByteArrayView options;
+    // The first line in the section's first block (up to its first empty
+    // line) and the last line of the whole section that begin with the
+    // base's noted key ("context" in sip.conf), found while parsing.
+    NotedLine firstNoted;
+    NotedLine lastNoted;
     bool reserved = false; // exactly "[general]" or "[authentication]"
     bool number = false; // a number header: listed in the number list
-    qsizetype nextSameName = -1; // index of the next section of that name (see sectionsNamed)
+    quint8 flags = 0; // SectionFlag bits: what the header's options say
 };
 
-// Where each line of a file starts, then where the file ends. Offsets take 4
-// bytes while the file is under 4 GiB (every real base), 8 beyond.
-class LineStarts
-{
-public:
-    // Empty, for offsets up to `limit`, with room for `count` of them.
-    void reset(qsizetype limit, qsizetype count)
-    {
-        m_wide = limit > qsizetype(UINT32_MAX);
-        m_narrow.clear();
-        m_full.clear();
-        if (m_wide)
-            m_full.reserve(count);
-        else
-            m_narrow.reserve(count);
-    }
-    void append(qsizetype offset)
-    {
-        if (m_wide)
-            m_full.append(offset);
-        else
-            m_narrow.append(quint32(offset));
-    }
-    qsizetype size() const { return m_wide ? m_full.size() : m_narrow.size(); }
-    qsizetype operator[](qsizetype i) const { return m_wide ? m_full[i] : qsizetype(m_narrow[i]); }
+// What a file's dialect tells the parse: which lines each section notes, and
+// what a header makes of its section (reserved, number, flags).
+struct Dialect {
+    QByteArrayView notedKey; // a noted line begins with it
+    // Called for each header once its name and options are read: sets
+    // reserved, number and flags.
+    void (*classify)(QByteArrayView headerLine, Section *section);
+};
+// sip.conf: context lines noted; "[general]" and "[authentication]" reserved;
+// a number header's name passes the integer test.
+const Dialect &sipDialect();
 
-private:
-    QList<quint32> m_narrow{0};
-    QList<qsizetype> m_full;
-    bool m_wide = false;
+enum SectionFlag : quint8 {
+    TemplateSection = 1, // "!" among the options: a template, no peer of its own
+    AdditionSection = 2, // the options are "+": lines added to an earlier section of that name
 };
 
-// The bytes of sip.conf split into lines, with an index of its sections, built
-// in one pass. Lines are views into the file's own bytes, so holding a base
-// costs little more than the file itself; operations read it and return the
-// edits they would make, and render() produces the bytes to write.
+// The bytes of sip.conf, held as the file gave them, with an index of its
+// sections built in one pass over them: where each section begins and ends (as
+// line indexes and byte offsets), its name, header options and noted lines.
+// There is no index of every line; a line is found inside its section when an
+// operation needs it. Holding a base costs little more than the file itself,
+// and copies share the bytes and the index. Operations read a base and return
+// the edits they would make; render() writes the bytes with the edits.
 class ParsedBase
 {
 public:
     ParsedBase() = default;
-    explicit ParsedBase(QByteArray data);
+    explicit ParsedBase(const QByteArray &data, const Dialect &dialect = sipDialect());
+    explicit ParsedBase(ByteBuffer data, const Dialect &dialect = sipDialect());
     // For tests and callers that hold lines already: parses the lines joined by LF.
     static ParsedBase fromLines(const QList<QByteArray> &lines);
 
-    const QByteArray &data() const { return m_data; }
-    qsizetype lineCount() const { return m_starts.size() - 1; }
-    QByteArrayView line(qsizetype i) const
-    {
-        // A line runs to the next line's start, less its line end (LF, CR LF or CR).
-        const char *d = m_data.constData();
-        const qsizetype start = m_starts[i];
-        qsizetype end = m_starts[i + 1];
-        if (end > start && d[end - 1] == '\n') {
-            --end;
-            if (end > start && d[end - 1] == '\r')
-                --end;
-        } else if (end > start && d[end - 1] == '\r') {
-            --end;
-        }
-        return QByteArrayView(d + start, end - start);
-    }
-    QList<QByteArray> lines() const;
-
-    const QList<Section> &sections() const { return m_sections; }
-    // Index of the first section whose name is exactly `name`, or -1; the rest
-    // follow through Section::nextSameName, in file order. An empty name names
-    // no section.
-    qsizetype firstSectionNamed(QByteArrayView name) const;
-    QList<qsizetype> sectionsNamed(QByteArrayView name) const;
-
-    // Every number header's name, in file order, duplicates kept.
-    QList<QByteArray> numbers() const;
-    // Builds the index of section names now rather than at the first lookup.
-    void indexNames() const;
+    QByteArrayView data() const { return QByteArrayView(m_begin, m_size); }
+    const Dialect &dialect() const { return *m_dialect; }
+    qsizetype size() const { return m_size; }
+    qsizetype lineCount() const { return m_lineCount; }
     // True when writing the lines back unchanged would give the same bytes
     // (every line, the last one too, ends with CR LF).
     bool isCrLfThroughout() const { return m_crLfThroughout; }
 
-    // The file's bytes after the edits, every line followed by CR LF.
+    const FlatArray<Section> &sections() const;
+    qsizetype sectionCount() const { return sections().size(); }
+    // The section holding the line (the last section whose header is at or
+    // before it), or -1 for a line before the first header.
+    qsizetype sectionOfLine(qsizetype line) const;
+
+    // The lines from line `first`, which begins at byte `at`, up to byte
+    // `untilAt` (where a line begins), as a range: for (const Line &l : range).
+    class LineRange;
+    LineRange lineRange(qsizetype first, qsizetype at, qsizetype untilAt) const;
+    // The lines of a section after its header.
+    LineRange bodyLines(const Section &section) const;
+    // The header line of a section.
+    Line headerLine(const Section &section) const;
+    // Line i, found from the section that holds it (for callers that have only
+    // an index; a walk over a section's lines is the fast way).
+    Line lineAt(qsizetype i) const;
+    QByteArrayView line(qsizetype i) const { return lineAt(i).text; }
+    // Every line of the file (for tests and small files).
+    QList<QByteArray> lines() const;
+
+    // Index of the first section whose name is exactly `name`, or -1; the rest
+    // follow through nextSectionNamed(), in file order. An empty name names no
+    // section.
+    qsizetype firstSectionNamed(QByteArrayView name) const;
+    qsizetype nextSectionNamed(qsizetype section) const;
+    QList<qsizetype> sectionsNamed(QByteArrayView name) const;
+    // Builds the index of section names now rather than at the first lookup.
+    void indexNames() const;
+
+    // Every number header's name, in file order, duplicates kept.
+    NumberList numbers() const;
+
+    // The file's bytes after the edits, every line followed by CR LF, handed to
+    // the sink in order; callable any number of times.
+    void render(const LineEdits &edits, ByteSink &sink) const;
+    // The same bytes at once (for tests and small files).
     QByteArray render(const LineEdits &edits = {}) const;
+    // The size of what render(edits) gives.
+    qsizetype renderedSize(const LineEdits &edits) const;
     // The base the file holds once render(edits) is written: its data() is that
     // text. Where the edits replace lines one for one and leave the headers
     // alone, the index is carried over while rendering instead of parsing the
     // text again.
     ParsedBase afterEdits(const LineEdits &edits) const;
-    // The lines after the edits (for callers that go on working on the result).
+    // The lines after the edits (for tests and callers that go on working on the result).
     QList<QByteArray> renderLines(const LineEdits &edits) const;
+    // Where line `first` of the edit begins (its `at`, or found).
+    qsizetype editStart(const LineEdit &edit) const;
 
 private:
-    // render(), noting in *starts (when given) where each line begins.
-    QByteArray renderTo(const LineEdits &edits, LineStarts *starts) const;
+    struct Storage;
+    struct Index;
+    struct NameIndex;
+    void parse();
+    const NameIndex &names() const;
 
-    QByteArray m_data;
-    LineStarts m_starts;
-    // mutable: the name index is built on first use (a listing never needs it).
-    mutable QList<Section> m_sections;
-    mutable QList<qint32> m_nameTable; // section index by name hash, -1 where empty
-    mutable bool m_nameIndexBuilt = false;
+    const Dialect *m_dialect = &sipDialect();
+    std::shared_ptr<const Storage> m_storage;
+    const char *m_begin = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_lineCount = 0;
     bool m_crLfThroughout = true;
+    std::shared_ptr<const Index> m_index;
 };
+
+// Walks lines through a run of bytes, several at a time: the line ends of
+// each 64 bytes are found together, so a line costs a few instructions
+// however long it is.
+class LineWalker
+{
+public:
+    // The lines of data[at, untilAt); `at` begins line `index`. data runs
+    // to size (bytes past untilAt may be looked at, none past size).
+    LineWalker(const char *data, qsizetype size, qsizetype index, qsizetype at, qsizetype untilAt);
+    bool next(Line *line);
+
+private:
+    void loadBlock(qsizetype from);
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_index;
+    qsizetype m_at;
+    qsizetype m_until;
+    qsizetype m_blockAt = 0; // where the block of m_ends begins
+    quint64 m_ends = 0; // the line ends not yet taken in the block, one bit a byte
+};
+
+class ParsedBase::LineRange
+{
+public:
+    class iterator
+    {
+    public:
+        iterator() = default;
+        explicit iterator(const LineWalker &walker)
+            : m_walker(walker)
+            , m_live(true)
+        {
+            ++*this;
+        }
+        const Line &operator*() const { return m_line; }
+        const Line *operator->() const { return &m_line; }
+        iterator &operator++()
+        {
+            m_live = m_walker.next(&m_line);
+            return *this;
+        }
+        bool operator!=(const iterator &other) const { return m_live != other.m_live; }
+        bool operator==(const iterator &other) const { return m_live == other.m_live; }
+
+    private:
+        LineWalker m_walker{nullptr, 0, 0, 0, 0};
+        Line m_line;
+        bool m_live = false;
+    };
+    LineRange(const LineWalker &walker)
+        : m_walker(walker)
+    {
+    }
+    iterator begin() const { return iterator(m_walker); }
+    iterator end() const { return iterator(); }
+    LineWalker walker() const { return m_walker; }
+
+private:
+    LineWalker m_walker;
+};
+
+// Lines found by their index, mostly in rising order (a diff, a list of
+// edits): each is walked to from the one before when it is near.
+class LineCursor
+{
+public:
+    explicit LineCursor(const ParsedBase &base)
+        : m_base(base)
+    {
+    }
+    Line at(qsizetype i);
+
+private:
+    const ParsedBase &m_base;
+    LineWalker m_walker{nullptr, 0, 0, 0, 0};
+    Line m_line;
+    bool m_valid = false;
+};
+
+inline ParsedBase::LineRange ParsedBase::lineRange(qsizetype first, qsizetype at, qsizetype untilAt) const
+{
+    return LineRange(LineWalker(m_begin, m_size, first, at, untilAt));
+}
+
+inline ParsedBase::LineRange ParsedBase::bodyLines(const Section &section) const
+{
+    const Line header = headerLine(section);
+    return lineRange(section.header + 1, header.next, section.endAt);
+}
 
 } // namespace PeerBase

@@ -10,7 +10,7 @@ namespace PeerBase {
 
 bool readBase(const QString &path, ParsedBase *base, QString *error)
 {
-    QByteArray data;
+    ByteBuffer data;
     if (!TextFile::readAll(path, &data, error))
         return false;
     *base = ParsedBase(std::move(data));
@@ -30,12 +30,13 @@ bool scanNumbers(const QString &path, NumberScanner *scanner, QString *error)
 
 } // namespace
 
-bool readNumbers(const QString &path, QList<QByteArray> *numbers, QString *error)
+bool readNumbers(const QString &path, NumberList *numbers, QString *error)
 {
-    NumberScanner scanner;
+    NumberList::Builder builder;
+    NumberScanner scanner([&builder](QByteArrayView number) { builder.append(number); });
     if (!scanNumbers(path, &scanner, error))
         return false;
-    *numbers = scanner.numbers();
+    *numbers = builder.take();
     return true;
 }
 
@@ -47,7 +48,9 @@ bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> 
 
 bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error)
 {
-    const DataWrite::Outcome outcome = DataWrite::commit(request, base.render(edits));
+    // Streamed: the lines go to the file as they are rendered, through a buffer of a fixed size.
+    const DataWrite::Outcome outcome =
+        DataWrite::commit(request, [&base, &edits](ByteSink &sink) { base.render(edits, sink); });
     if (!outcome.written && error)
         *error = outcome.reason;
     return outcome.written;
@@ -56,20 +59,19 @@ bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const 
 QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number)
 {
     QList<qsizetype> out;
-    for (qsizetype i = base.firstSectionNamed(number); i >= 0; i = base.sections()[i].nextSameName) {
+    for (qsizetype i = base.firstSectionNamed(number); i >= 0; i = base.nextSectionNamed(i)) {
         if (!base.sections()[i].reserved)
             out.append(i);
     }
     return out;
 }
 
-QList<qsizetype> shownLines(const ParsedBase &base, const Section &section)
+QList<Line> shownLines(const ParsedBase &base, const Section &section)
 {
-    QList<qsizetype> out;
-    for (qsizetype i = section.header + 1; i < section.end; ++i) {
-        const QByteArrayView line = base.line(i);
-        if (!isBlankLine(line) && !isCommentLine(line))
-            out.append(i);
+    QList<Line> out;
+    for (const Line &line : base.bodyLines(section)) {
+        if (!isBlankLine(line.text) && !isCommentLine(line.text))
+            out.append(line);
     }
     return out;
 }
@@ -80,11 +82,10 @@ PeerSections collectPeer(const ParsedBase &base, QByteArrayView number)
     for (const qsizetype s : peerSections(base, number)) {
         // The header as "[number]": what follows the first ']' is not shown.
         result.peerText.append('[' + number.toByteArray() + ']');
-        for (const qsizetype i : shownLines(base, base.sections()[s])) {
-            const QByteArrayView line = base.line(i);
-            result.peerText.append(line.toByteArray());
-            if (isContextLine(line))
-                result.contexts.append(contextValue(line));
+        for (const Line &line : shownLines(base, base.sections()[s])) {
+            result.peerText.append(line.text.toByteArray());
+            if (isContextLine(line.text))
+                result.contexts.append(contextValue(line.text));
         }
     }
     return result;

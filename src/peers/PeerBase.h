@@ -27,7 +27,7 @@ constexpr qsizetype kProgressStep = 2048;
 
 // Every number of the file, as ParsedBase::numbers() lists them, read in
 // pieces (the fast way to list a large base).
-bool readNumbers(const QString &path, QList<QByteArray> *numbers, QString *error = nullptr);
+bool readNumbers(const QString &path, NumberList *numbers, QString *error = nullptr);
 // The same, each number handed to found as it is met (the view lasts for the call).
 bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> &found, QString *error = nullptr);
 
@@ -46,7 +46,7 @@ PeerSections collectPeer(const ParsedBase &base, QByteArrayView number);
 // reserved ones, in file order (indexes into base.sections()).
 QList<qsizetype> peerSections(const ParsedBase &base, QByteArrayView number);
 // The lines of a section that the number's text shows (neither blank nor
-// comments), as line indexes.
-QList<qsizetype> shownLines(const ParsedBase &base, const Section &section);
+// comments).
+QList<Line> shownLines(const ParsedBase &base, const Section &section);
 
 } // namespace PeerBase

@@ -1,6 +1,9 @@
 #include "peers/PeerCheck.h"
 
 #include "app/TextFile.h"
+#include "peers/SipRules.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -14,145 +17,216 @@ enum class Counter { Error, Empty };
 struct Rule {
     QByteArrayView key;
     Counter counter;
-    QList<QByteArrayView> allowed; // for Error rules: the right values
+    QByteArrayView allowed[2]; // for Error rules: the right values (empty views: none)
     QByteArrayView replacement; // "%1" stands for the number
 };
 
-const QList<Rule> &rules()
-{
-    static const QList<Rule> table = {
-        {"type", Counter::Error, {"friend"}, "type = friend"},
-        {"host", Counter::Error, {"dynamic"}, "host = dynamic"},
-        {"nat", Counter::Error, {"no", "yes"}, "nat = no"},
-        {"canreinvite", Counter::Error, {"no", "yes"}, "canreinvite = no"},
-        {"disallow", Counter::Error, {"all"}, "disallow = all"},
-        {"allow", Counter::Empty, {}, "allow = alaw ; Set is a default"},
-        {"context", Counter::Empty, {}, "context = default ; Set is a default"},
-        {"username", Counter::Empty, {}, "username = %1 ; Set is a default"},
-        {"secret", Counter::Empty, {}, {}}, // counted, never filled in
-        {"dtmfmode", Counter::Empty, {}, "dtmfmode = rfc2833 ; Set is a default"},
-        {"callerid", Counter::Empty, {}, "callerid = %1 ; Set is a default"},
-        {"mailbox", Counter::Empty, {}, "mailbox = %1 ; Set is a default"},
-    };
-    return table;
-}
+const Rule kRules[] = {
+    {"type", Counter::Error, {"friend", {}}, "type = friend"},
+    {"host", Counter::Error, {"dynamic", {}}, "host = dynamic"},
+    {"nat", Counter::Error, {"no", "yes"}, "nat = no"},
+    {"canreinvite", Counter::Error, {"no", "yes"}, "canreinvite = no"},
+    {"disallow", Counter::Error, {"all", {}}, "disallow = all"},
+    {"allow", Counter::Empty, {}, "allow = alaw ; Set is a default"},
+    {"context", Counter::Empty, {}, "context = default ; Set is a default"},
+    {"username", Counter::Empty, {}, "username = %1 ; Set is a default"},
+    {"secret", Counter::Empty, {}, {}}, // counted, never filled in
+    {"dtmfmode", Counter::Empty, {}, "dtmfmode = rfc2833 ; Set is a default"},
+    {"callerid", Counter::Empty, {}, "callerid = %1 ; Set is a default"},
+    {"mailbox", Counter::Empty, {}, "mailbox = %1 ; Set is a default"},
+};
+constexpr int kRuleCount = int(sizeof kRules / sizeof kRules[0]);
 
-// The value of a line (spaces removed) whose key is `key`: what follows the key
-// and the one character after it (normally '='), up to a ';' comment.
-QByteArrayView valueAfter(QByteArrayView normal, QByteArrayView key)
-{
-    QByteArrayView value = normal.size() > key.size() + 1 ? normal.sliced(key.size() + 1) : QByteArrayView();
-    const qsizetype semi = value.indexOf(';');
-    return semi < 0 ? value : value.first(semi);
-}
-
-// The line without its spaces, in a buffer that keeps its room from line to line.
-void removeSpacesInto(QByteArrayView line, QByteArray *out)
-{
-    out->resize(line.size());
-    char *to = out->data();
-    for (const char c : line) {
-        if (c != ' ')
-            *to++ = c;
+// The rules whose key begins with a character, by that character; no key is
+// the beginning of another, so at most one rule takes a line.
+struct RulesByFirst {
+    qint8 first[256][3];
+    RulesByFirst()
+    {
+        for (auto &rules : first)
+            rules[0] = rules[1] = rules[2] = -1;
+        for (int r = 0; r < kRuleCount; ++r) {
+            qint8 *slot = first[static_cast<unsigned char>(kRules[r].key.front())];
+            while (*slot >= 0)
+                ++slot;
+            *slot = qint8(r);
+        }
     }
-    out->truncate(to - out->constData());
+};
+
+// The key, matched with the line's spaces left out, from p; the place after
+// it, or null.
+const char *matchKey(const char *p, const char *end, QByteArrayView key)
+{
+    for (const char k : key) {
+        while (p < end && *p == ' ')
+            ++p;
+        if (p == end || *p != k)
+            return nullptr;
+        ++p;
+    }
+    return p;
 }
 
-QByteArray replacementFor(const Rule &rule, const QByteArray &number)
+// The value after a key at p (spaces left out): past the one character after
+// the key (normally '='), up to a ';' comment. Whether it is empty.
+const char *valueStart(const char *p, const char *end)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    return p < end ? p + 1 : end;
+}
+
+// What the rules make of one line: the rule it fails, or -1. *stop: the line
+// ends the examination (empty or a '[' once spaces are left out).
+int examine(QByteArrayView line, bool *stop)
+{
+    static const RulesByFirst byFirst;
+    const char *p = line.data();
+    const char *const end = p + line.size();
+    while (p < end && *p == ' ')
+        ++p;
+    *stop = p == end || *p == '[';
+    if (*stop)
+        return -1;
+    for (const qint8 r : byFirst.first[static_cast<unsigned char>(*p)]) {
+        if (r < 0)
+            break;
+        const Rule &rule = kRules[r];
+        const char *after = matchKey(p, end, rule.key);
+        if (!after)
+            continue;
+        const char *value = valueStart(after, end);
+        bool wrong;
+        if (rule.counter == Counter::Error) {
+            wrong = true;
+            for (const QByteArrayView allowed : rule.allowed) {
+                if (!allowed.isNull() && SipRules::valueBeforeCommentIs(QByteArrayView(value, end), allowed))
+                    wrong = false;
+            }
+        } else {
+            wrong = SipRules::valueBeforeCommentIs(QByteArrayView(value, end), {});
+        }
+        return wrong ? r : -1;
+    }
+    return -1;
+}
+
+QByteArray replacementFor(const Rule &rule, QByteArrayView number)
 {
     QByteArray line = rule.replacement.toByteArray();
     const qsizetype mark = line.indexOf("%1");
     if (mark >= 0)
-        line.replace(mark, 2, number);
+        line.replace(mark, 2, number.toByteArray());
     return line;
+}
+
+// The replacement lines that do not name the number, one shared list each.
+const QList<QByteArray> &fixedReplacement(int r)
+{
+    static const QList<QList<QByteArray>> lines = [] {
+        QList<QList<QByteArray>> out;
+        for (const Rule &rule : kRules)
+            out.append({rule.replacement.toByteArray()});
+        return out;
+    }();
+    return lines[r];
 }
 
 } // namespace
 
-BaseChecker::BaseChecker(const ParsedBase &base)
-    : m_base(base)
-    , m_isReplaced(size_t(base.lineCount()), false)
+QByteArray BaseCheck::after(const PeerCheck &row, const CheckFinding &finding) const
 {
+    const Rule &rule = kRules[finding.rule];
+    return rule.replacement.isEmpty() ? QByteArray() : replacementFor(rule, number(row));
 }
 
-QByteArrayView BaseChecker::currentLine(qsizetype i) const
+bool BaseCheck::kept(const CheckFinding &finding) const
 {
-    if (!m_isReplaced[i])
-        return m_base.line(i);
-    const auto it = m_replaced.constFind(i);
-    return it == m_replaced.constEnd() ? m_base.line(i) : QByteArrayView(it.value());
+    return kRules[finding.rule].replacement.isEmpty();
 }
 
-PeerCheck BaseChecker::CheckPeer(const QByteArray &number)
-{
-    PeerCheck row;
-    row.number = number;
-    QByteArray &normal = m_normal;
-    for (qsizetype s = m_base.firstSectionNamed(number); s >= 0; s = m_base.sections()[s].nextSameName) {
-        const Section &section = m_base.sections()[s];
-        if (section.reserved)
-            continue;
-        for (qsizetype i = section.header + 1; i < section.end; ++i) {
-            const QByteArrayView line = currentLine(i);
-            removeSpacesInto(line, &normal);
-            QByteArray replacement;
-            for (const Rule &rule : rules()) {
-                if (normal.isEmpty() || normal.front() != rule.key.front() || !normal.startsWith(rule.key))
-                    continue;
-                const QByteArrayView value = valueAfter(normal, rule.key);
-                const bool wrong = rule.counter == Counter::Error ? !rule.allowed.contains(value) : value.isEmpty();
-                if (!wrong)
-                    continue;
-                CheckFinding finding{i, line.toByteArray(), {}};
-                if (!rule.replacement.isEmpty())
-                    replacement = finding.after = replacementFor(rule, number);
-                ++(rule.counter == Counter::Error ? row.errorCount : row.emptyCount);
-                row.findings.append(finding);
-            }
-            // A line the rules replaced is replaced once its tests are done:
-            // they all look at the line as it was read.
-            if (!replacement.isEmpty()) {
-                m_replaced.insert(i, replacement);
-                m_isReplaced[i] = true;
-            }
-            if (normal.isEmpty() || normal.startsWith('['))
-                break;
-        }
-    }
-    m_anyRepaired = m_anyRepaired || row.repaired();
-    return row;
-}
-
-LineEdits BaseChecker::edits() const
-{
-    QList<qsizetype> lines = m_replaced.keys();
-    std::sort(lines.begin(), lines.end());
-    LineEdits out;
-    out.reserve(lines.size());
-    for (const qsizetype i : lines)
-        out.append({i, 1, {m_replaced.value(i)}});
-    return out;
-}
-
-bool BaseChecker::needsWrite() const
-{
-    return m_anyRepaired && (!m_replaced.isEmpty() || !m_base.isCrLfThroughout());
-}
-
-BaseCheck CheckBase(const ParsedBase &base, const QList<QByteArray> &numbers, const Progress &progress)
+BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Progress &progress)
 {
     BaseCheck result;
+    result.numbers = numbers;
     result.rows.reserve(numbers.size());
-    BaseChecker checker(base);
+    const FlatArray<Section> &sections = base.sections();
+    // Sections with a replaced line: only there may a line read otherwise
+    // than in the base (a number checked twice).
+    FlatArray<quint8> touched;
+    touched.resize(sections.size(), 0);
+    QHash<qsizetype, qsizetype> replacedAt; // line -> its edit
+    bool anyRepaired = false;
+
     for (qsizetype p = 0; p < numbers.size(); ++p) {
-        result.rows.append(checker.CheckPeer(numbers[p]));
+        const QByteArrayView number = numbers[p];
+        PeerCheck row;
+        row.number = p;
+        row.firstFinding = result.findings.size();
+        for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+            const Section &section = sections[s];
+            if (section.reserved)
+                continue;
+            const bool seen = touched[s];
+            LineWalker walker = base.bodyLines(section).walker();
+            Line line;
+            while (walker.next(&line)) {
+                QByteArrayView text = line.text;
+                if (seen) {
+                    const auto it = replacedAt.constFind(line.index);
+                    if (it != replacedAt.constEnd())
+                        text = result.edits[it.value()].lines.first();
+                }
+                bool stop = false;
+                const int r = examine(text, &stop);
+                if (r >= 0) {
+                    const Rule &rule = kRules[r];
+                    CheckFinding finding;
+                    finding.line = line.index;
+                    finding.rule = r;
+                    finding.beforeAt = result.texts.size();
+                    finding.beforeSize = text.size();
+                    result.texts.append(text);
+                    result.findings.append(finding);
+                    ++(rule.counter == Counter::Error ? row.errorCount : row.emptyCount);
+                    // The line is replaced once its tests are done: they all
+                    // look at the line as it was read.
+                    if (!rule.replacement.isEmpty()) {
+                        LineEdit edit;
+                        edit.first = line.index;
+                        edit.count = 1;
+                        edit.at = line.at;
+                        if (rule.replacement.contains("%1"))
+                            edit.lines = {replacementFor(rule, number)};
+                        else
+                            edit.lines = fixedReplacement(r);
+                        const auto it = replacedAt.constFind(line.index);
+                        if (it != replacedAt.constEnd()) {
+                            result.edits[it.value()] = edit;
+                        } else {
+                            replacedAt.insert(line.index, result.edits.size());
+                            result.edits.append(edit);
+                        }
+                        touched[s] = 1;
+                    }
+                }
+                if (stop)
+                    break;
+            }
+        }
+        row.findingCount = result.findings.size() - row.firstFinding;
+        anyRepaired = anyRepaired || row.repaired();
+        result.rows.append(row);
         if (progress && (p + 1) % kProgressStep == 0)
             progress(p + 1);
     }
     if (progress)
         progress(numbers.size());
-    result.edits = checker.edits();
-    result.needsWrite = checker.needsWrite();
+    auto before = [](const LineEdit &a, const LineEdit &b) { return a.first < b.first; };
+    if (!std::is_sorted(result.edits.begin(), result.edits.end(), before))
+        std::sort(result.edits.begin(), result.edits.end(), before);
+    result.needsWrite = anyRepaired && (!result.edits.isEmpty() || !base.isCrLfThroughout());
     return result;
 }
 
@@ -161,28 +235,57 @@ QString checkStateText(const PeerCheck &row)
     return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
 }
 
-QString checkDetails(const PeerCheck &row, DisplayText::Encoding encoding)
+void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteBuffer *out)
 {
-    auto numbered = [encoding](const CheckFinding &f, const QByteArray &text) {
-        return QStringLiteral("  стр. %1: ").arg(f.line + 1) + DisplayText::decode(text, encoding);
+    const PeerCheck &row = check.rows[r];
+    bool first = true;
+    auto startLine = [&first, out] {
+        if (!first)
+            out->append('\n');
+        first = false;
     };
-    QStringList before;
-    QStringList after;
-    QStringList kept;
-    for (const CheckFinding &f : row.findings) {
-        if (f.kept()) {
-            kept.append(numbered(f, f.before));
-        } else {
-            before.append(numbered(f, f.before));
-            after.append(numbered(f, f.after));
+    auto numbered = [&](const CheckFinding &f, QByteArrayView text) {
+        startLine();
+        out->append(QByteArrayView("  стр. "));
+        out->append(QByteArray::number(f.line + 1));
+        out->append(QByteArrayView(": "));
+        DisplayText::appendAsUtf8(text, encoding, out);
+    };
+    auto section = [&](bool keptOnes, bool afterTexts) {
+        for (qsizetype i = 0; i < row.findingCount; ++i) {
+            const CheckFinding &f = check.finding(row, i);
+            if (check.kept(f) != keptOnes)
+                continue;
+            if (afterTexts)
+                numbered(f, check.after(row, f));
+            else
+                numbered(f, check.before(f));
         }
+    };
+    bool anyReplaced = false;
+    bool anyKept = false;
+    for (qsizetype i = 0; i < row.findingCount; ++i)
+        (check.kept(check.finding(row, i)) ? anyKept : anyReplaced) = true;
+    if (anyReplaced) {
+        startLine();
+        out->append(QByteArrayView("Было:"));
+        section(false, false);
+        startLine();
+        out->append(QByteArrayView("Стало:"));
+        section(false, true);
     }
-    QStringList out;
-    if (!before.isEmpty())
-        out << QStringLiteral("Было:") << before << QStringLiteral("Стало:") << after;
-    if (!kept.isEmpty())
-        out << QStringLiteral("Пустой secret оставлен как есть:") << kept;
-    return out.join(QLatin1Char('\n'));
+    if (anyKept) {
+        startLine();
+        out->append(QByteArrayView("Пустой secret оставлен как есть:"));
+        section(true, false);
+    }
+}
+
+QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding)
+{
+    ByteBuffer out;
+    appendCheckDetails(check, row, encoding, &out);
+    return QString::fromUtf8(out.constData(), out.size());
 }
 
 QString checkWriteFailedText(const QString &fileName, const QString &reason)

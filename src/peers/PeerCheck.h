@@ -1,14 +1,12 @@
 #pragma once
 
+#include "app/ByteBuffer.h"
 #include "app/DisplayText.h"
+#include "peers/NumberList.h"
 #include "peers/PeerBase.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
-
-#include <vector>
 
 // Checking and repairing the base: every number's section is brought to the
 // standard values (type, host, nat, canreinvite, disallow) and given default
@@ -19,68 +17,62 @@ namespace PeerBase {
 // One line the check looked at and found wanting.
 struct CheckFinding {
     qsizetype line = 0; // index into the base's lines
-    QByteArray before; // the line as it was
-    QByteArray after; // what replaced it; empty for an empty secret, which stays as it is
-    bool kept() const { return after.isEmpty(); }
+    qint32 rule = 0; // the rule it failed
+    qint64 beforeAt = 0; // the line as it was, in the check's texts
+    qint64 beforeSize = 0;
 };
 
 // The result row of one number.
 struct PeerCheck {
-    QByteArray number;
+    qsizetype number = 0; // index into the check's numbers
     int errorCount = 0; // wrong values replaced by the standard line
     int emptyCount = 0; // empty values (all replaced by a default line but secret)
-    QList<CheckFinding> findings; // in file order
+    qsizetype firstFinding = 0; // its findings, in file order, in the check's findings
+    qsizetype findingCount = 0;
     bool repaired() const { return errorCount != 0 || emptyCount != 0; }
 };
 
-// Checks numbers one after the other over one base held in memory, as if the
-// file were read again and rewritten after each repaired number: a number
-// checked twice sees the lines its first check wrote.
-class BaseChecker
-{
-public:
-    explicit BaseChecker(const ParsedBase &base);
-
-    // Examines every section of the number (a header that begins with '[' and
-    // names it; the reserved sections never) from the line after its header up
-    // to its first line that is empty or begins with '[' once spaces are
-    // removed, and repairs what the rules ask for.
-    PeerCheck CheckPeer(const QByteArray &number);
-
-    // The replacements made so far, as edits in file order.
-    LineEdits edits() const;
-    // Whether writing is needed for the file to hold what the rows say: a row
-    // says "Исправлен", and the edits or the rewrite with CR LF line ends
-    // change the file's bytes.
-    bool needsWrite() const;
-
-private:
-    QByteArrayView currentLine(qsizetype i) const;
-
-    const ParsedBase &m_base;
-    QHash<qsizetype, QByteArray> m_replaced;
-    std::vector<bool> m_isReplaced; // by line: a quick look before the hash
-    QByteArray m_normal; // the normal form of the line at hand
-    bool m_anyRepaired = false;
-};
-
+// The outcome of a check over a list of numbers: one row per number, every
+// finding, and the edits that repair them. Held flat: nothing of its own for
+// each of 100 000 numbers.
 struct BaseCheck {
-    QList<PeerCheck> rows; // one per number, in the order given
+    NumberList numbers; // as given
+    FlatArray<PeerCheck> rows; // one per number, in the order given
+    FlatArray<CheckFinding> findings;
+    ByteBuffer texts; // the replaced lines as they were
     LineEdits edits;
     bool needsWrite = false;
+
+    QByteArrayView number(const PeerCheck &row) const { return numbers[row.number]; }
+    const CheckFinding &finding(const PeerCheck &row, qsizetype i) const { return findings[row.firstFinding + i]; }
+    QByteArrayView before(const CheckFinding &finding) const
+    {
+        return QByteArrayView(texts.constData() + finding.beforeAt, finding.beforeSize);
+    }
+    // What replaced the line; empty for an empty secret, which stays as it is.
+    QByteArray after(const PeerCheck &row, const CheckFinding &finding) const;
+    bool kept(const CheckFinding &finding) const;
 };
 
 // Checks the numbers in the order given (the list as shown: duplicates and
-// names the base lacks included). progress(p) is called now and then with the
-// count of numbers done so far, and at the end.
-BaseCheck CheckBase(const ParsedBase &base, const QList<QByteArray> &numbers, const Progress &progress = {});
+// names the base lacks included) as if the file were read again and rewritten
+// after each repaired number: a number checked twice sees the lines its first
+// check wrote. A number's sections (every header that names it; the reserved
+// sections never) are examined from the line after the header up to the first
+// line that is empty or begins with '[' once spaces are removed. Whether
+// writing is needed: a row says "Исправлен", and the edits or the rewrite
+// with CR LF line ends change the file's bytes. progress(p) is called now and
+// then with the count of numbers done so far, and at the end.
+BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Progress &progress = {});
 
 // "Исправлен" or "В норме".
 QString checkStateText(const PeerCheck &row);
 // What the check did to the number's lines, for a person: "Было:" with the
 // lines it replaced, "Стало:" with what took their place, and the empty
 // secrets it left. Empty for a number in order.
-QString checkDetails(const PeerCheck &row, DisplayText::Encoding encoding);
+QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding);
+// The same as UTF-8, added to out.
+void appendCheckDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding, ByteBuffer *out);
 // The row added when the repaired base could not be written.
 QString checkWriteFailedText(const QString &fileName, const QString &reason);
 

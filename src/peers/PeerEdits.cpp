@@ -8,20 +8,16 @@ using namespace SipRules;
 
 namespace PeerBase {
 
-qsizetype firstContextLine(const ParsedBase &base, QByteArrayView number)
+NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number)
 {
-    // Any header of that name counts here, reserved or not.
-    for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.sections()[s].nextSameName) {
-        const Section &section = base.sections()[s];
-        for (qsizetype i = section.header + 1; i < section.end; ++i) {
-            const QByteArrayView line = base.line(i);
-            if (isBlankLine(line))
-                break;
-            if (isContextLine(line))
-                return i;
-        }
+    // Any header of that name counts here, reserved or not. The parse noted
+    // each section's first context line before its first blank line.
+    for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+        const NotedLine &line = base.sections()[s].firstNoted;
+        if (line.isValid())
+            return line;
     }
-    return -1;
+    return {};
 }
 
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
@@ -30,10 +26,10 @@ ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, c
         return {ContextOutcome::EmptyFile, {}};
     if (holdsLineBreak(context))
         return {ContextOutcome::Refused, {}};
-    const qsizetype line = firstContextLine(base, number);
-    if (line < 0)
+    const NotedLine line = firstContextLine(base, number);
+    if (!line.isValid())
         return {ContextOutcome::NotFound, {}};
-    return {ContextOutcome::Changed, {{line, 1, {"context = " + context}}}};
+    return {ContextOutcome::Changed, {{line.index, 1, {"context = " + context}, line.at}}};
 }
 
 QString contextResultText(ContextOutcome outcome)
@@ -57,16 +53,17 @@ namespace {
 void diffSection(const ParsedBase &base, const Section &section, const QList<QByteArray> &edited,
                  LineEdits *edits)
 {
-    const QList<qsizetype> old = shownLines(base, section);
+    const QList<Line> old = shownLines(base, section);
     QList<QByteArrayView> oldText;
     oldText.reserve(old.size());
-    for (const qsizetype i : old)
-        oldText.append(base.line(i));
+    for (const Line &line : old)
+        oldText.append(line.text);
 
     QList<QPair<qsizetype, qsizetype>> matches = LineDiff::commonLines(oldText, edited);
     matches.append({old.size(), edited.size()}); // end mark
 
-    qsizetype anchor = section.header; // added lines go right after this line
+    Line anchor = base.headerLine(section); // added lines go right after this line
+    anchor.index = section.header;
     qsizetype oi = 0;
     qsizetype ni = 0;
     for (const auto &[mi, mj] : matches) {
@@ -77,12 +74,12 @@ void diffSection(const ParsedBase &base, const Section &section, const QList<QBy
         for (qsizetype k = 0; k < paired; ++k) {
             anchor = old[oi + k];
             if (oldText[oi + k] != edited[ni + k])
-                edits->append({anchor, 1, {edited[ni + k]}});
+                edits->append({anchor.index, 1, {edited[ni + k]}, anchor.at});
         }
         for (qsizetype k = paired; k < removed; ++k)
-            edits->append({old[oi + k], 1, {}});
+            edits->append({old[oi + k].index, 1, {}, old[oi + k].at});
         if (added > paired)
-            edits->append({anchor + 1, 0, edited.mid(ni + paired, added - paired)});
+            edits->append({anchor.index + 1, 0, edited.mid(ni + paired, added - paired), anchor.next});
         if (mi < old.size())
             anchor = old[mi];
         oi = mi + 1;
@@ -124,17 +121,19 @@ SectionChange ReplacePeerSection(const ParsedBase &base, QByteArrayView number, 
 LineEdits DeletePeer(const ParsedBase &base, QByteArrayView number)
 {
     LineEdits edits;
-    auto remove = [&edits](qsizetype line) {
-        if (!edits.isEmpty() && edits.last().first + edits.last().count == line)
+    auto remove = [&edits](const Line &line) {
+        if (!edits.isEmpty() && edits.last().first + edits.last().count == line.index)
             ++edits.last().count;
         else
-            edits.append({line, 1, {}});
+            edits.append({line.index, 1, {}, line.at});
     };
     for (const qsizetype s : peerSections(base, number)) {
         const Section &section = base.sections()[s];
-        remove(section.header);
-        for (const qsizetype i : shownLines(base, section))
-            remove(i);
+        Line header = base.headerLine(section);
+        header.index = section.header;
+        remove(header);
+        for (const Line &line : shownLines(base, section))
+            remove(line);
     }
     return edits;
 }
@@ -179,11 +178,11 @@ PeerAppend AppendPeer(const ParsedBase &base, const NewPeer &peer)
     }
     if (!isListableNumber(peer.number))
         return {NewPeerProblem::BadNumber, {}};
-    for (qsizetype s = base.firstSectionNamed(peer.number); s >= 0; s = base.sections()[s].nextSameName) {
+    for (qsizetype s = base.firstSectionNamed(peer.number); s >= 0; s = base.nextSectionNamed(s)) {
         if (base.sections()[s].number)
             return {NewPeerProblem::Duplicate, {}};
     }
-    return {NewPeerProblem::None, {{base.lineCount(), 0, newPeerLines(peer)}}};
+    return {NewPeerProblem::None, {{base.lineCount(), 0, newPeerLines(peer), base.size()}}};
 }
 
 QString newPeerProblemText(NewPeerProblem problem, const QString &number)

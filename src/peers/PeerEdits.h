@@ -26,8 +26,8 @@ struct ContextChange {
 // becomes "context = " + context. A section is scanned from its header up to
 // its first blank line; later sections are not looked at once one changed.
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context);
-// The line ChangePeerContext replaces, or -1.
-qsizetype firstContextLine(const ParsedBase &base, QByteArrayView number);
+// The line ChangePeerContext replaces (not valid when there is none).
+NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number);
 // What the mass switch writes after the number: " обработан", " не существует
 // в базе", or nothing for an empty file.
 QString contextResultText(ContextOutcome outcome);

@@ -118,4 +118,25 @@ QByteArray contextValue(QByteArrayView line)
     return RemoveSpaces(rest);
 }
 
+bool contextValueIs(QByteArrayView line, QByteArrayView value)
+{
+    const qsizetype eq = line.indexOf('=');
+    return valueBeforeCommentIs(eq < 0 ? line : line.sliced(eq + 1), value);
+}
+
+bool valueBeforeCommentIs(QByteArrayView text, QByteArrayView value)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    qsizetype matched = 0;
+    for (; p < end && *p != ';'; ++p) {
+        if (*p == ' ')
+            continue;
+        if (matched == value.size() || *p != value[matched])
+            return false;
+        ++matched;
+    }
+    return matched == value.size();
+}
+
 } // namespace SipRules

@@ -33,5 +33,9 @@ bool isContextLine(QByteArrayView line);
 // After the first '=' (or the whole line without one), up to the first ';',
 // with every blank removed.
 QByteArray contextValue(QByteArrayView line);
+// contextValue(line) == value, without making the value.
+bool contextValueIs(QByteArrayView line, QByteArrayView value);
+// Whether text up to its first ';', with every blank removed, is exactly value.
+bool valueBeforeCommentIs(QByteArrayView text, QByteArrayView value);
 
 } // namespace SipRules

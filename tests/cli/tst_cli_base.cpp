@@ -158,15 +158,16 @@ void TestCliBase::check()
     const DisplayText::Encoding encoding = DisplayText::detect(sip);
     QString rows;
     QString details;
-    for (const PeerBase::PeerCheck &row : core.rows) {
+    for (qsizetype r = 0; r < core.rows.size(); ++r) {
+        const PeerBase::PeerCheck &row = core.rows[r];
         rows += QStringLiteral("%1\t%2\t%3\t%4\n")
-                    .arg(QString::fromLatin1(row.number))
+                    .arg(QString::fromLatin1(core.number(row)))
                     .arg(row.errorCount)
                     .arg(row.emptyCount)
                     .arg(PeerBase::checkStateText(row));
         if (row.repaired())
             details += QStringLiteral("\nНомер %1\n%2\n")
-                           .arg(QString::fromLatin1(row.number), PeerBase::checkDetails(row, encoding));
+                           .arg(QString::fromLatin1(core.number(row)), PeerBase::checkDetails(core, r, encoding));
     }
     QCOMPARE(QString::fromUtf8(run.out), rows + details);
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), written ? base.render(core.edits) : sip);
@@ -195,12 +196,12 @@ void TestCliBase::filterAndExport()
 
     TestFiles::write(QStringLiteral("sip.conf"), sip);
     const PeerBase::ParsedBase base(sip);
-    const QList<QByteArray> listed =
+    const PeerBase::NumberList listed =
         context.isEmpty() ? base.numbers() : PeerBase::FilterByContext(base, base.numbers(), context);
 
     const CliRunner::Result numbers = cli(QStringLiteral("numbers"), filter);
     QCOMPARE(numbers.code, 0);
-    QCOMPARE(numbers.out, records(listed));
+    QCOMPARE(numbers.out, records(listed.toList()));
 
     // The preview leaves an earlier export as it was; the export replaces it.
     TestFiles::write(QStringLiteral("out.txt"), "old\n");

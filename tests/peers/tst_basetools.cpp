@@ -98,7 +98,7 @@ void TestBaseTools::checkLine()
     const BaseCheck check = CheckBase(base, {"101"});
     QCOMPARE(check.rows.size(), 1);
     const PeerCheck &row = check.rows.first();
-    QCOMPARE(row.number, QByteArray("101"));
+    QCOMPARE(check.number(row), QByteArrayView("101"));
     QCOMPARE(row.errorCount, errors);
     QCOMPARE(row.emptyCount, empties);
     QCOMPARE(checkStateText(row), errors + empties ? QStringLiteral("Исправлен") : QStringLiteral("В норме"));
@@ -192,8 +192,7 @@ void TestBaseTools::checkDetails()
 {
     // "; Офис" in Windows-1251 makes the file Windows-1251.
     const ParsedBase base("[101]\r\ntype = peer ; \xce\xf4\xe8\xf1\r\nsecret =\r\ncallerid=\r\n");
-    const PeerCheck row = CheckBase(base, {"101"}).rows.first();
-    QCOMPARE(PeerBase::checkDetails(row, DisplayText::Encoding::Cp1251),
+    QCOMPARE(PeerBase::checkDetails(CheckBase(base, {"101"}), 0, DisplayText::Encoding::Cp1251),
              QStringLiteral("Было:\n"
                             "  стр. 2: type = peer ; Офис\n"
                             "  стр. 4: callerid=\n"
@@ -202,7 +201,7 @@ void TestBaseTools::checkDetails()
                             "  стр. 4: callerid = 101 ; Set is a default\n"
                             "Пустой secret оставлен как есть:\n"
                             "  стр. 3: secret ="));
-    QCOMPARE(PeerBase::checkDetails(CheckBase(base, {"999"}).rows.first(), DisplayText::Encoding::Utf8), QString());
+    QCOMPARE(PeerBase::checkDetails(CheckBase(base, {"999"}), 0, DisplayText::Encoding::Utf8), QString());
     QCOMPARE(checkWriteFailedText(QStringLiteral("sip.conf"), QStringLiteral("нет доступа")),
              QStringLiteral("Не удается записать файл sip.conf: нет доступа. Исправления не сохранены: файл остался "
                             "прежним."));
@@ -284,14 +283,19 @@ void TestBaseTools::filterAndExport()
                           "[103]\r\ncontext=sales\r\n\r\n; moved\r\ncontext=office\r\n"
                           "[104]\r\ncontext=office\r\n[104]\r\ncontext=sales\r\n"
                           "[105]\r\n  context=office\r\n");
-    const QList<QByteArray> numbers = base.numbers();
-    QCOMPARE(numbers, (QList<QByteArray>{"100", "101", "102", "103", "104", "104", "105"}));
+    const NumberList numbers = base.numbers();
+    QCOMPARE(numbers.toList(), (QList<QByteArray>{"100", "101", "102", "103", "104", "104", "105"}));
     // Spaces around '=' and a comment after the value; the last context line
     // decides, also across a blank line and in a second section; an indented
     // line is no context line.
-    const QList<QByteArray> office = FilterByContext(base, numbers, "office");
-    QCOMPARE(office, (QList<QByteArray>{"100", "103"}));
-    QCOMPARE(FilterByContext(base, numbers, "sales"), (QList<QByteArray>{"101", "104", "104"}));
+    const NumberList office = FilterByContext(base, numbers, "office");
+    QCOMPARE(office.toList(), (QList<QByteArray>{"100", "103"}));
+    QCOMPARE(FilterByContext(base, numbers, "sales").toList(), (QList<QByteArray>{"101", "104", "104"}));
+    // The one pass over the sections and the list number by number agree,
+    // also for a list that is not the base's own.
+    QCOMPARE(FilterByContext(base, "sales"), FilterByContext(base, numbers, "sales"));
+    QCOMPARE(FilterByContext(base, NumberList{"104", "999", "101", "104"}, "sales").toList(),
+             (QList<QByteArray>{"104", "101", "104"}));
     QVERIFY(!PeerHasContext(base, "102", ""));
     QVERIFY(!PeerHasContext(base, "general", "office"));
     QVERIFY(!PeerHasContext(base, "999", "office"));

@@ -3,6 +3,7 @@
 #include "peers/NumberScanner.h"
 #include "peers/PeerEdits.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace PeerBase;
@@ -82,7 +83,7 @@ void TestPeerEdits::parsedBaseIndex()
     QCOMPARE(base.line(14), QByteArrayView("context=second"));
     QVERIFY(!base.isCrLfThroughout());
 
-    const QList<Section> &sections = base.sections();
+    const FlatArray<Section> &sections = base.sections();
     QCOMPARE(sections.size(), 5);
     QCOMPARE(sections[0].name, QByteArrayView("general"));
     QVERIFY(sections[0].reserved && !sections[0].number);
@@ -92,7 +93,7 @@ void TestPeerEdits::parsedBaseIndex()
     QVERIFY(sections[1].number);
     QCOMPARE(sections[1].end, 9);
     QCOMPARE(sections[4].end, 15);
-    QCOMPARE(base.numbers(), (QList<QByteArray>{"100", "101", "102", "100"}));
+    QCOMPARE(base.numbers().toList(), (QList<QByteArray>{"100", "101", "102", "100"}));
     QCOMPARE(base.sectionsNamed("100"), (QList<qsizetype>{1, 4}));
     QCOMPARE(base.sectionsNamed("10"), QList<qsizetype>{});
     QCOMPARE(base.sectionsNamed(""), QList<qsizetype>{});
@@ -149,6 +150,27 @@ void TestPeerEdits::splitsLikeTheTextLayer()
             QCOMPARE(base.isCrLfThroughout(), base.render() == data);
         }
     }
+    // Long files are split and written in pieces, 64 bytes of line ends at a
+    // time: lines of every length, a few longer than a piece, every kind of
+    // line end, across all those edges, with and without a last line end.
+    QRandomGenerator random(7);
+    for (const bool lastEnd : {true, false}) {
+        QByteArray data;
+        const char *const ends[] = {"\n", "\r\n", "\r", "\r\r\n"};
+        while (data.size() < 200000) {
+            const int length = random.bounded(100) == 0 ? int(random.bounded(40000)) : int(random.bounded(90));
+            data += QByteArray(length, char('a' + random.bounded(26)));
+            if (random.bounded(50) == 0)
+                data += "[" + QByteArray::number(random.bounded(1000)) + "]";
+            data += ends[random.bounded(4)];
+        }
+        if (!lastEnd)
+            data += "last";
+        const ParsedBase base(data);
+        QCOMPARE(base.lines(), TextFile::splitLines(data));
+        QCOMPARE(base.render(), TextFile::joinCrLf(TextFile::splitLines(data)));
+        QCOMPARE(ParsedBase(base.render()).lines(), base.lines());
+    }
 }
 
 void TestPeerEdits::numberScannerListsLikeTheBase()
@@ -174,7 +196,7 @@ void TestPeerEdits::numberScannerListsLikeTheBase()
             QByteArray data;
             for (int k = 0, rest = c; k < length; ++k, rest /= int(tokens.size()))
                 data += tokens[rest % tokens.size()];
-            const QList<QByteArray> expected = ParsedBase(data).numbers();
+            const QList<QByteArray> expected = ParsedBase(data).numbers().toList();
             for (qsizetype cut = 0; cut <= data.size(); ++cut)
                 QCOMPARE(scan(data, cut, data.size()), expected);
             QCOMPARE(scan(data, 0, 1), expected);

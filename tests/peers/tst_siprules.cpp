@@ -182,7 +182,7 @@ void TestSipRules::collectPeerDuplicatesAndFiltering()
         "[200]",           "context=sales",   "[100]",         "context=old", "[trunk]",
         "context=trunk",
     };
-    QCOMPARE(PeerBase::ParsedBase::fromLines(lines).numbers(), (QList<QByteArray>{"100", "200", "100"}));
+    QCOMPARE(PeerBase::ParsedBase::fromLines(lines).numbers().toList(), (QList<QByteArray>{"100", "200", "100"}));
 
     const PeerBase::PeerSections peer = PeerBase::collectPeer(PeerBase::ParsedBase::fromLines(lines), "100");
     QCOMPARE(peer.peerText, (QList<QByteArray>{"[100]", "secret=x", "  ", "context = office ; c", "[100]",

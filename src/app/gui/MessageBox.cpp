@@ -31,9 +31,9 @@ void MessageBox::information(QWidget *parent, const QString &text)
     show(parent, Information, text);
 }
 
-bool MessageBox::confirm(QWidget *parent, const QString &text)
+bool MessageBox::confirm(QWidget *parent, const QString &text, bool defaultNo)
 {
-    return show(parent, Confirmation, text) == Yes;
+    return show(parent, Confirmation, text, {}, 0, defaultNo) == Yes;
 }
 
 int MessageBox::ask(QWidget *parent, const QString &text, const QStringList &buttons, int escapeIndex)
@@ -44,7 +44,7 @@ int MessageBox::ask(QWidget *parent, const QString &text, const QStringList &but
 }
 
 MessageBox::Answer MessageBox::show(QWidget *parent, Kind kind, const QString &text, const QStringList &buttons,
-                                    int escapeIndex)
+                                    int escapeIndex, bool defaultNo)
 {
     if (handler())
         return handler()(kind, text);
@@ -100,7 +100,7 @@ MessageBox::Answer MessageBox::show(QWidget *parent, Kind kind, const QString &t
     QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     yes->setObjectName(QStringLiteral("Yes"));
     no->setObjectName(QStringLiteral("No"));
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultNo ? no : yes);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes ? Yes : No;

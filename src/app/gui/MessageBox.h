@@ -20,8 +20,9 @@ public:
     static void warning(QWidget *parent, const QString &text);
     static void error(QWidget *parent, const QString &text);
     static void information(QWidget *parent, const QString &text);
-    // True only when the user answers "Да".
-    static bool confirm(QWidget *parent, const QString &text);
+    // True only when the user answers "Да". A question whose "Да" is the risky
+    // answer (trusting an unknown server) gives Enter to "Нет": defaultNo.
+    static bool confirm(QWidget *parent, const QString &text, bool defaultNo = false);
     // A question with buttons of its own ("Сохранить", "Не сохранять", "Отмена").
     // Returns the index of the pressed button; Escape and the close box give
     // escapeIndex. At most three buttons.
@@ -35,5 +36,5 @@ public:
 
 private:
     static Answer show(QWidget *parent, Kind kind, const QString &text, const QStringList &buttons = {},
-                       int escapeIndex = 0);
+                       int escapeIndex = 0, bool defaultNo = false);
 };

@@ -94,7 +94,7 @@ Tftpfrm::Tftpfrm(Shell *shell)
     m_session->onStatus = [this](const QString &text) { setInformer(text); };
     // A server seen for the first time: the user compares the fingerprint and decides.
     m_session->setTrustQuestion(
-        [this](const ServerIdentity &identity) { return MessageBox::confirm(boxParent(), ServerTrust::question(identity)); });
+        [this](const ServerIdentity &identity) { return MessageBox::confirm(boxParent(), ServerTrust::question(identity), true); });
 }
 
 Tftpfrm::~Tftpfrm() = default;

@@ -1,9 +1,9 @@
 #include "peers/gui/CheckRowsModel.h"
 
-void CheckRowsModel::setRows(QList<PeerBase::PeerCheck> rows, DisplayText::Encoding encoding)
+void CheckRowsModel::setCheck(PeerBase::BaseCheck check, DisplayText::Encoding encoding)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_check = std::move(check);
     m_failures.clear();
     m_encoding = encoding;
     endResetModel();
@@ -20,21 +20,21 @@ int CheckRowsModel::addFailure(const QString &text)
 
 void CheckRowsModel::clear()
 {
-    setRows({}, m_encoding);
+    setCheck({}, m_encoding);
 }
 
 QString CheckRowsModel::details(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    if (row >= m_rows.size())
-        return m_failures[row - m_rows.size()];
-    return PeerBase::checkDetails(m_rows[row], m_encoding);
+    if (row >= checkRows())
+        return m_failures[row - checkRows()];
+    return PeerBase::checkDetails(m_check, row, m_encoding);
 }
 
 int CheckRowsModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size() + m_failures.size());
+    return parent.isValid() ? 0 : int(checkRows() + m_failures.size());
 }
 
 int CheckRowsModel::columnCount(const QModelIndex &parent) const
@@ -53,12 +53,12 @@ QVariant CheckRowsModel::data(const QModelIndex &index, int role) const
     }
     if (role != Qt::DisplayRole)
         return {};
-    if (row >= m_rows.size())
-        return index.column() == Number ? QVariant(m_failures[row - m_rows.size()]) : QVariant();
-    const PeerBase::PeerCheck &check = m_rows[row];
+    if (row >= checkRows())
+        return index.column() == Number ? QVariant(m_failures[row - checkRows()]) : QVariant();
+    const PeerBase::PeerCheck &check = m_check.rows[row];
     switch (index.column()) {
     case Number:
-        return QString::fromLatin1(check.number);
+        return QString::fromLatin1(m_check.number(check));
     case Errors:
         return QString::number(check.errorCount);
     case Empties:

@@ -10,6 +10,8 @@
 // The result rows of the base check: number, errors, empties, state. A row's
 // tooltip shows what the check changed in the number's lines. A failure row
 // (the repaired base could not be written) carries its text in the first column.
+// The rows are the check's own flat result: nothing is made for a row until
+// it is shown.
 class CheckRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -18,13 +20,13 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setRows(QList<PeerBase::PeerCheck> rows, DisplayText::Encoding encoding);
+    void setCheck(PeerBase::BaseCheck check, DisplayText::Encoding encoding);
     // Returns the row of the failure.
     int addFailure(const QString &text);
     void clear();
     // What the check changed in the row's number ("Было:", "Стало:"), or the failure text.
     QString details(int row) const;
-    bool isFailure(int row) const { return row >= m_rows.size() && row < rowCount(); }
+    bool isFailure(int row) const { return row >= checkRows() && row < rowCount(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -32,7 +34,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<PeerBase::PeerCheck> m_rows;
+    int checkRows() const { return int(m_check.rows.size()); }
+
+    PeerBase::BaseCheck m_check;
     QStringList m_failures; // after the rows
     DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/NumberList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,7 +29,7 @@ public:
     // chose Отмена. Without canCancel only Применить and Не применять are offered.
     virtual bool settleUnappliedEdit(bool canCancel = true) = 0;
     // The numbers the list shows, in order.
-    virtual QList<QByteArray> listedNumbers() const = 0;
+    virtual PeerBase::NumberList listedNumbers() const = 0;
     // Shows the selected number again, read afresh (nothing when none is selected).
     virtual void showSelectedPeer() = 0;
     // Appends the new number's section, reloads and shows it; false (after

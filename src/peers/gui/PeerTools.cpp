@@ -115,6 +115,7 @@ void PeersTab::ToolButton25Click()
     if (path.isEmpty())
         return;
     QString reason;
-    if (!TextFile::writeAll(path, PeerBase::exportNumberList(listedNumbers()), &reason))
+    const PeerBase::NumberList numbers = listedNumbers();
+    if (!TextFile::writeAll(path, [&numbers](ByteSink &sink) { PeerBase::exportNumberList(numbers, sink); }, &reason))
         MessageBox::error(boxParent(), TextFile::cannotWrite(path, reason));
 }

@@ -241,7 +241,7 @@ void PeersTab::applyLayout(int W, int H)
 bool PeersTab::LoadNumberList()
 {
     AppState &s = state();
-    s.NumberList.clear();
+    s.NumberList = {};
     s.SipLooksLike.reset();
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
@@ -256,7 +256,7 @@ bool PeersTab::LoadNumberList()
     s.SipEncoding = loaded->encoding;
     warnOfOtherDriver(loaded->base.data());
 
-    const QList<QByteArray> numbers = loaded->base.numbers();
+    const PeerBase::NumberList numbers = loaded->base.numbers();
     showNumbers(numbers);
     s.NumberCount = int(numbers.size());
     s.NumberList = numbers;
@@ -372,20 +372,19 @@ void PeersTab::selectRow(int row)
     lBox1->setCurrentRow(row);
 }
 
-QList<QByteArray> PeersTab::listedNumbers() const
+PeerBase::NumberList PeersTab::listedNumbers() const
 {
-    QList<QByteArray> out;
-    out.reserve(lBox1->count());
+    PeerBase::NumberList::Builder out;
     for (int i = 0; i < lBox1->count(); ++i)
         out.append(lBox1->item(i)->text().toLatin1());
-    return out;
+    return out.take();
 }
 
-void PeersTab::showNumbers(const QList<QByteArray> &numbers)
+void PeersTab::showNumbers(const PeerBase::NumberList &numbers)
 {
     QStringList items;
     items.reserve(numbers.size());
-    for (const QByteArray &number : numbers)
+    for (const QByteArrayView number : numbers)
         items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
     const QSignalBlocker blocker(lBox1);
     lBox1->clear();

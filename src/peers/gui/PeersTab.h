@@ -1,5 +1,6 @@
 #pragma once
 
+#include "peers/NumberList.h"
 #include "peers/gui/NumberTab.h"
 
 #include <QByteArray>
@@ -101,9 +102,9 @@ public:
     void ToolButton25Click();
 
     // The numbers lBox1 shows, in order.
-    QList<QByteArray> listedNumbers() const override;
+    PeerBase::NumberList listedNumbers() const override;
     // Replaces the items of lBox1; nothing is selected afterwards.
-    void showNumbers(const QList<QByteArray> &numbers);
+    void showNumbers(const PeerBase::NumberList &numbers);
     // Selects a row of lBox1 without it counting as the user's click.
     void selectRow(int row);
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.

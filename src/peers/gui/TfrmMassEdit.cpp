@@ -1,6 +1,7 @@
 #include "peers/gui/TfrmMassEdit.h"
 
 #include "app/AppState.h"
+#include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/FileDialog.h"
@@ -116,12 +117,16 @@ void TfrmMassEdit::log(const QStringList &lines)
 
 bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &context)
 {
-    QList<QByteArray> numbers;
+    ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readLines(path, &numbers, &reason)) {
+    if (!TextFile::readAll(path, &listFile, &reason)) {
         MessageBox::error(this, TextFile::cannotRead(path, reason));
         return false;
     }
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    // The numbers as the list file spells them, in its own encoding.
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    listFile = ByteBuffer();
     const BusyScope busy;
     AppState &s = m_shell->state();
     const qsizetype count = numbers.size();
@@ -140,8 +145,6 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     const PeerBase::MassSwitch result =
         PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
 
-    // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(numbers);
     for (qsizetype from = 0; from < count; from += kLogBlock) {
         QStringList lines;
         const qsizetype to = qMin(count, from + kLogBlock);

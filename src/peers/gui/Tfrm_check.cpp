@@ -114,7 +114,7 @@ void Tfrm_check::CheckBase()
         return;
     btn1->setEnabled(false);
     AppState &s = m_shell->state();
-    const QList<QByteArray> numbers = m_numbers->listedNumbers();
+    const PeerBase::NumberList numbers = m_numbers->listedNumbers();
     pBar1->setRange(0, int(qMax<qsizetype>(numbers.size(), 1)));
     pBar1->setValue(0);
 
@@ -136,12 +136,14 @@ void Tfrm_check::CheckBase()
                                                             painted.restart();
                                                         }
                                                     });
-    m_rows->setRows(std::move(check.rows), loaded ? loaded->encoding : s.SipEncoding);
+    const bool needsWrite = check.needsWrite;
+    const PeerBase::LineEdits edits = check.edits;
+    m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
-    if (check.needsWrite) {
+    if (needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, check.edits, &reason)) {
+        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, edits, &reason)) {
             // Nothing was stored, whatever the rows say: the file is as it was.
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));

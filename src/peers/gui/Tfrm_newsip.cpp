@@ -149,7 +149,7 @@ void Tfrm_newsip::btn1Click()
     const QString number = lbe1->text();
     bool duplicate = false;
     // Against every number of the base, also those a filter hides.
-    for (const QByteArray &entry : s.NumberList) {
+    for (const QByteArrayView entry : s.NumberList) {
         if (QString::fromLatin1(entry) == number) {
             MessageBox::warning(this, PeerBase::newPeerProblemText(PeerBase::NewPeerProblem::Duplicate, number));
             duplicate = true;
