@@ -120,13 +120,19 @@ QString wholeBaseOperations(const ParsedBase &base, const QByteArray &text)
     FUZZ_EXPECT(mass.outcomes.size() == list.size(), "mass switch: not one outcome per list line");
     QList<qsizetype> listed;
     for (const QByteArray &number : list)
-        listed += base.sectionsNamed(number);
+        listed += base.sectionsNamed(number.trimmed());
     if (!(broken = checkEdits(base, mass.edits, listed)).isEmpty())
         return QStringLiteral("mass switch: ") + broken;
     stepwise = base.data().toByteArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
+        // Each line trimmed; a blank one looks for nothing.
+        const QByteArray number = list[i].trimmed();
+        if (number.isEmpty()) {
+            FUZZ_EXPECT(mass.outcomes[i] == ContextOutcome::Skipped, "mass switch: a blank line not skipped");
+            continue;
+        }
         const ParsedBase now(stepwise);
-        const ContextChange one = ChangePeerContext(now, list[i], context);
+        const ContextChange one = ChangePeerContext(now, number, context);
         FUZZ_EXPECT(one.outcome == mass.outcomes[i], "mass switch: an outcome differs from the number alone");
         if (!one.edits.isEmpty())
             stepwise = now.render(one.edits);

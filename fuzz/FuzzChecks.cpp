@@ -15,6 +15,7 @@ const QList<Target> &targets()
         {"ami_lines", amiLines},
         {"ftp_replies", ftpReplies},
         {"ftp_listings", ftpListings},
+        {"config_check", configCheck},
     };
     return all;
 }

@@ -32,6 +32,7 @@ QString amiConfigFile(const QByteArray &data);
 QString amiLines(const QByteArray &data);
 QString ftpReplies(const QByteArray &data);
 QString ftpListings(const QByteArray &data);
+QString configCheck(const QByteArray &data);
 
 } // namespace FuzzChecks
 

@@ -15,6 +15,9 @@ packages=(
   qt6-svg-dev
   # template passwords are kept encrypted with a per-user key
   libsodium-dev
+  # the change history: a git repository per exchange; SHA-1 and zlib for
+  # the history's own writer of large file versions
+  libgit2-dev libssl-dev zlib1g-dev
   # SFTP
   libssh-dev
   # readable Cyrillic text when no desktop fonts are installed

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [SECONDS] [TARGET...]: builds the fuzz targets with clang and
-# libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzz,
+# libFuzzer (AddressSanitizer and UndefinedBehaviorSanitizer) into build/fuzzing,
 # then runs each target for SECONDS (default 60); without TARGET, all of them.
 # FUZZ_JOBS targets run at a time (default: the number of cores); an input that
 # takes longer than FUZZ_UNIT_TIMEOUT seconds (default 60) counts as a hang.
 #
 # Each target starts from its seeds in fuzz/corpus/TARGET and keeps what it
-# finds in build/fuzz/corpus/TARGET for the next run. An input that crashes a
-# target or breaks its property is kept in build/fuzz/artifacts/TARGET; copy it
+# finds in build/fuzzing/corpus/TARGET for the next run. An input that crashes a
+# target or breaks its property is kept in build/fuzzing/artifacts/TARGET; copy it
 # into fuzz/regressions/TARGET/ so the test suite replays it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ seconds="${1:-60}"
 [ $# -gt 0 ] && shift
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "scripts/fuzz.sh: SECONDS must be a number" >&2; exit 2; }
 jobs="${FUZZ_JOBS:-$(nproc)}"
-dir=build/fuzz
+dir=build/fuzzing
 
 scripts/deps.sh --fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

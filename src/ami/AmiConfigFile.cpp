@@ -24,7 +24,7 @@ Values parse(const QList<QByteArray> &lines)
 Values read(const QString &fileName)
 {
     QList<QByteArray> lines;
-    if (!TextFile::readLines(fileName, &lines))
+    if (!TextFile::readTextLines(fileName, &lines))
         return {};
     return parse(lines);
 }

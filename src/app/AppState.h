@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "app/DisplayText.h"
 #include "app/ProgramSettings.h"
 #include "peers/NumberList.h"
@@ -59,3 +60,11 @@ struct AppState {
 
 // The part of a path after its last '\', '/' or ':'.
 QString BareFileName(const QString &path);
+
+// A write of one of the data files, as the history records it: the operation,
+// the numbers it touched, and the exchange (in FTP mode the server's, in local
+// mode the file's folder).
+// The exchange whose history holds the changes of the data file path.
+HistoryPlace::Place historyPlace(const AppState &state, const QString &path);
+DataWrite::Request dataWrite(const AppState &state, const QString &path, DataWrite::FileKind kind,
+                             const QString &operation, const QList<QByteArray> &numbers = {});

@@ -2,12 +2,67 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
+
+// Mappings given back and kept for the next buffer: a base written replaces
+// the one it was made from, and the next operation needs as much again.
+// Their pages are in place already, so the next buffer costs no faults.
+class KeptMappings
+{
+public:
+    // A kept mapping of at least `length` bytes (and not more than twice), or null.
+    char *take(size_t length, size_t *taken)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int best = -1;
+        for (int i = 0; i < m_count; ++i) {
+            if (m_kept[i].length >= length && m_kept[i].length <= 2 * length
+                && (best < 0 || m_kept[i].length < m_kept[best].length))
+                best = i;
+        }
+        if (best < 0)
+            return nullptr;
+        char *data = m_kept[best].data;
+        *taken = m_kept[best].length;
+        m_total -= m_kept[best].length;
+        m_kept[best] = m_kept[--m_count];
+        return data;
+    }
+    // Keeps the mapping, or false when there is no room (the caller unmaps it).
+    bool keep(char *data, size_t length)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count == kSlots || m_total + length > kMost)
+            return false;
+        m_kept[m_count++] = {data, length};
+        m_total += length;
+        return true;
+    }
+
+private:
+    static constexpr int kSlots = 4;
+    static constexpr size_t kMost = size_t(96) << 20;
+    struct Kept {
+        char *data;
+        size_t length;
+    };
+    std::mutex m_mutex;
+    Kept m_kept[kSlots] = {};
+    int m_count = 0;
+    size_t m_total = 0;
+};
+
+KeptMappings &keptMappings()
+{
+    static KeptMappings *kept = new KeptMappings; // lives as long as the process
+    return *kept;
+}
 
 size_t roundUp(size_t size, size_t unit)
 {
@@ -44,8 +99,10 @@ void ByteBuffer::reserve(qsizetype capacity)
     bool mapped = false;
     qsizetype room = capacity;
     if (capacity >= kHugeFrom) {
-        const size_t length = roundUp(size_t(capacity), kHugePage);
-        fresh = mapHuge(length);
+        size_t length = roundUp(size_t(capacity), kHugePage);
+        fresh = keptMappings().take(length, &length);
+        if (!fresh)
+            fresh = mapHuge(length);
         mapped = fresh != nullptr;
         room = qsizetype(length);
     }
@@ -68,9 +125,10 @@ void ByteBuffer::reserve(qsizetype capacity)
 void ByteBuffer::release()
 {
     if (m_data) {
-        if (m_mapped)
-            ::munmap(m_data, size_t(m_capacity));
-        else
+        if (m_mapped) {
+            if (!keptMappings().keep(m_data, size_t(m_capacity)))
+                ::munmap(m_data, size_t(m_capacity));
+        } else
             std::free(m_data);
     }
     m_data = nullptr;

@@ -52,6 +52,8 @@ public:
     }
     void append(const char *data, qsizetype size)
     {
+        if (size <= 0)
+            return; // an empty view may have no data pointer at all
         if (m_size + size > m_capacity)
             reserve(grown(m_size + size));
         std::memcpy(m_data + m_size, data, size_t(size));

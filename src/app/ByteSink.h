@@ -22,7 +22,8 @@ public:
     void put(const char *data, qsizetype size)
     {
         if (size <= m_limit - m_at) {
-            std::memcpy(m_at, data, size_t(size));
+            if (size > 0) // an empty view may have no data pointer at all
+                std::memcpy(m_at, data, size_t(size));
             m_at += size;
         } else {
             putLong(data, size);
@@ -41,7 +42,8 @@ public:
     void putLine(const char *data, qsizetype size)
     {
         if (size + 2 <= m_limit - m_at) {
-            std::memcpy(m_at, data, size_t(size));
+            if (size > 0)
+                std::memcpy(m_at, data, size_t(size));
             m_at[size] = '\r';
             m_at[size + 1] = '\n';
             m_at += size + 2;

@@ -1,6 +1,6 @@
 #include "app/DisplayText.h"
 
-#include "app/ByteBuffer.h"
+#include "app/ByteSink.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -39,33 +39,57 @@ const QHash<char16_t, char> &cp1251Reverse()
 bool isValidUtf8(QByteArrayView bytes)
 {
     // Checked in place: decoding a large file only to look at the error flag
-    // would cost twice its size in memory. Runs of plain ASCII, most of any
-    // file, are passed over eight bytes at a time.
-    const char *p = bytes.data();
-    const char *const end = p + bytes.size();
-    while (p < end) {
-        while (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL)
-                break;
-            p += 8;
+    // would cost twice its size in memory.
+    Utf8Check check;
+    check.feed(bytes);
+    return check.finish();
+}
+
+void Utf8Check::feed(QByteArrayView piece)
+{
+    // Runs of plain ASCII, most of any file, are passed over eight bytes at a
+    // time. A run of other bytes goes up to the next ASCII byte: a character
+    // never ends in an ASCII byte, nor does one begin with it.
+    const char *p = piece.data();
+    const char *const end = p + piece.size();
+    while (m_valid && p < end) {
+        if (m_run.isEmpty()) {
+            while (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            while (p < end && static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+            if (p == end)
+                return;
         }
-        const char *ascii = p;
-        while (ascii < end && static_cast<unsigned char>(*ascii) < 0x80)
-            ++ascii;
-        if (ascii == end)
-            return true;
-        // A run with other bytes, up to the next ASCII byte after them: a
-        // character never ends in an ASCII byte, nor does one begin with it.
-        const char *run = ascii;
+        const char *run = p;
         while (run < end && static_cast<unsigned char>(*run) >= 0x80)
             ++run;
-        if (!QUtf8StringView(ascii, run - ascii).isValidUtf8())
-            return false;
+        if (run == end) {
+            m_run.append(p, run - p); // the run may go on in the next piece
+            return;
+        }
+        if (m_run.isEmpty()) {
+            m_valid = QUtf8StringView(p, run - p).isValidUtf8();
+        } else {
+            m_run.append(p, run - p);
+            m_valid = QUtf8StringView(m_run).isValidUtf8();
+            m_run.clear();
+        }
         p = run;
     }
-    return true;
+}
+
+bool Utf8Check::finish()
+{
+    if (m_valid && !m_run.isEmpty())
+        m_valid = QUtf8StringView(m_run).isValidUtf8();
+    m_run.clear();
+    return m_valid;
 }
 
 Encoding detect(QByteArrayView wholeFile)
@@ -82,27 +106,31 @@ Encoding detect(const QList<QByteArray> &lines)
     return Encoding::Utf8;
 }
 
-void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteBuffer *out)
+void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteSink &out)
 {
     if (encoding == Encoding::Utf8) {
-        out->append(bytes);
+        out.put(bytes);
         return;
     }
+    // Three bytes of UTF-8 at most for each byte.
+    char *const begin = out.room(3 * bytes.size());
+    char *to = begin;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
-            out->append(c);
+            *to++ = c;
             continue;
         }
         const char16_t u = kCp1251High[b - 0x80];
         if (u < 0x800) {
-            out->append(char(0xC0 | (u >> 6)));
+            *to++ = char(0xC0 | (u >> 6));
         } else {
-            out->append(char(0xE0 | (u >> 12)));
-            out->append(char(0x80 | ((u >> 6) & 0x3F)));
+            *to++ = char(0xE0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
         }
-        out->append(char(0x80 | (u & 0x3F)));
+        *to++ = char(0x80 | (u & 0x3F));
     }
+    out.advance(to - begin);
 }
 
 QString decode(QByteArrayView bytes, Encoding encoding)

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-class ByteBuffer;
+class ByteSink;
 
 // Files are kept as bytes; these turn bytes into text only where a person reads
 // them, and what a person types back into bytes.
@@ -23,6 +23,19 @@ namespace DisplayText {
 enum class Encoding { Utf8, Cp1251 };
 
 bool isValidUtf8(QByteArrayView bytes);
+// The same for bytes given in pieces, cut anywhere.
+class Utf8Check
+{
+public:
+    void feed(QByteArrayView piece);
+    // Whether everything fed is valid UTF-8; the end of the bytes.
+    bool finish();
+    bool stillValid() const { return m_valid; }
+
+private:
+    QByteArray m_run; // bytes of a run of non-ASCII bytes cut by the end of a piece
+    bool m_valid = true;
+};
 // The encoding of a file, from all of its bytes or all of its lines (the same
 // answer: line ends never fall inside a UTF-8 character).
 Encoding detect(QByteArrayView wholeFile);
@@ -30,7 +43,7 @@ Encoding detect(const QList<QByteArray> &lines);
 
 QString decode(QByteArrayView bytes, Encoding encoding);
 // The bytes decoded, added to out as UTF-8 (what decode() gives, as UTF-8).
-void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteBuffer *out);
+void appendAsUtf8(QByteArrayView bytes, Encoding encoding, ByteSink &out);
 // Lines of one file joined by '\n' for a text field.
 QString decodeLines(const QList<QByteArray> &lines, Encoding encoding);
 

@@ -151,7 +151,24 @@ bool readAll(const QString &path, QByteArray *data, QString *error)
     return true;
 }
 
-bool readAll(const QString &path, ByteBuffer *data, QString *error)
+bool canRead(const QString &path, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (readHook()) {
+        QByteArray data;
+        return readHook()(path, &data, error);
+    }
+    qsizetype size = 0;
+    const int fd = openForReading(path, &size, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool readAll(const QString &path, ByteBuffer *data, QString *error, const Progress &read)
 {
     QString ignored;
     if (!error)
@@ -162,20 +179,26 @@ bool readAll(const QString &path, ByteBuffer *data, QString *error)
             return false;
         data->clear();
         data->append(bytes);
+        if (read)
+            read(data->constData(), data->size());
         return true;
     }
     qsizetype size = 0;
     const int fd = openForReading(path, &size, error);
     if (fd < 0)
         return false;
-    // Room for the file's size and a little more: a file that grows meanwhile
-    // is read to its end all the same.
-    ByteBuffer content(size + 1);
+    // Room for the file's size and a little more (a file that grows meanwhile
+    // is read to its end all the same), with bytes to spare after the end for
+    // work that reads a little past it. In pieces that stay in the cache when
+    // someone works on each as it comes.
+    constexpr qsizetype kSpare = 64;
+    constexpr size_t kPiece = 256 * 1024;
+    ByteBuffer content(size + 1 + kSpare);
     for (;;) {
-        if (content.size() == content.capacity())
+        if (content.size() == content.capacity() - kSpare)
             content.reserve(content.capacity() + content.capacity() / 2 + 65536);
-        const ssize_t n = readSome(fd, content.data() + content.size(), size_t(content.capacity() - content.size()),
-                                   error);
+        const size_t room = size_t(content.capacity() - kSpare - content.size());
+        const ssize_t n = readSome(fd, content.data() + content.size(), read ? qMin(room, kPiece) : room, error);
         if (n < 0) {
             ::close(fd);
             return false;
@@ -183,6 +206,8 @@ bool readAll(const QString &path, ByteBuffer *data, QString *error)
         if (n == 0)
             break;
         content.resize(content.size() + n);
+        if (read)
+            read(content.constData(), content.size());
     }
     ::close(fd);
     *data = std::move(content);
@@ -244,6 +269,49 @@ bool readLines(const QString &path, QList<QByteArray> *lines, QString *error)
 {
     QByteArray data;
     if (!readAll(path, &data, error))
+        return false;
+    *lines = splitLines(data);
+    return true;
+}
+
+bool textStart(QByteArrayView data, qsizetype *start, QString *error)
+{
+    // The four-byte marks first: UTF-32 LE begins like UTF-16 LE.
+    static const struct {
+        const char *mark;
+        qsizetype size;
+        const char *name;
+    } wide[] = {
+        {"\xff\xfe\x00\x00", 4, "UTF-32 LE"},
+        {"\x00\x00\xfe\xff", 4, "UTF-32 BE"},
+        {"\xff\xfe", 2, "UTF-16 LE"},
+        {"\xfe\xff", 2, "UTF-16 BE"},
+    };
+    for (const auto &w : wide) {
+        if (data.startsWith(QByteArrayView(w.mark, w.size))) {
+            if (error)
+                *error = QStringLiteral("файл в кодировке %1; сохраните его в кодировке UTF-8 или Windows-1251")
+                             .arg(QLatin1String(w.name));
+            return false;
+        }
+    }
+    *start = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    return true;
+}
+
+bool dropByteOrderMark(QByteArray *data, QString *error)
+{
+    qsizetype start = 0;
+    if (!textStart(*data, &start, error))
+        return false;
+    data->remove(0, start);
+    return true;
+}
+
+bool readTextLines(const QString &path, QList<QByteArray> *lines, QString *error)
+{
+    QByteArray data;
+    if (!readAll(path, &data, error) || !dropByteOrderMark(&data, error))
         return false;
     *lines = splitLines(data);
     return true;

@@ -25,8 +25,15 @@ bool isExistingFile(const QString &path);
 
 // Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
-// The same into a buffer made for a large file (whole huge pages).
-bool readAll(const QString &path, ByteBuffer *data, QString *error = nullptr);
+// The same into a buffer made for a large file (whole huge pages). read, when
+// given, is called after each piece with the bytes read so far (they stay
+// where they are unless the file grew while it was read), for work done on
+// each piece while it is fresh in the processor's cache.
+using Progress = std::function<void(const char *data, qsizetype size)>;
+bool readAll(const QString &path, ByteBuffer *data, QString *error = nullptr, const Progress &read = {});
+
+// Whether the file can be opened for reading (a folder cannot), with the reason.
+bool canRead(const QString &path, QString *error = nullptr);
 
 // Reads the file from start to end in pieces of a fixed size, handing each to
 // piece, for work that needs no more than a piece at a time: nothing holds the
@@ -39,6 +46,17 @@ bool readInPieces(const QString &path, const Piece &piece, QString *error = null
 QList<QByteArray> splitLines(const QByteArray &data);
 
 bool readLines(const QString &path, QList<QByteArray> *lines, QString *error = nullptr);
+
+// For the small text files a person writes with any editor (number lists,
+// templates, the settings files): a leading UTF-8 byte-order mark, which
+// Windows editors write, is dropped; a UTF-16 or UTF-32 file is refused with a
+// reason that names its encoding ("файл в кодировке UTF-16 LE; ...").
+bool dropByteOrderMark(QByteArray *data, QString *error = nullptr);
+// The same for bytes held elsewhere: *start is where the text begins (after
+// a UTF-8 mark, else 0); false with the reason for a UTF-16 or UTF-32 file.
+bool textStart(QByteArrayView data, qsizetype *start, QString *error = nullptr);
+// readLines for such a file.
+bool readTextLines(const QString &path, QList<QByteArray> *lines, QString *error = nullptr);
 
 // Every line followed by CR LF, the last one too.
 QByteArray joinCrLf(const QList<QByteArray> &lines);

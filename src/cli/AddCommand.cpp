@@ -3,6 +3,7 @@
 
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
 #include "peers/PeerTemplate.h"
 #include "peers/TemplateSecret.h"
@@ -171,7 +172,9 @@ int add(const CliRun &run)
     const PeerBase::PeerAppend append = PeerBase::AppendPeer(base.parsed, peer);
     if (append.problem != PeerBase::NewPeerProblem::None)
         return fail(PeerBase::newPeerProblemText(append.problem, number));
-    if (!CliFiles::commit(base, append.edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, append.edits,
+                          CliFiles::change(OperationText::added(peer.number, base.encoding), {peer.number}),
+                          run.dryRun, &error))
         return fail(error);
     return code;
 }

@@ -5,9 +5,11 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/NumberTools.h"
 #include "peers/PeerCheck.h"
+#include "peers/PeerStream.h"
 
 #include <QFile>
 
@@ -17,9 +19,9 @@ using CliOutput::fail;
 
 namespace {
 
-void appendText(const QString &text, ByteBuffer *out)
+void appendText(const QString &text, ByteSink &out)
 {
-    out->append(text.toUtf8());
+    out.put(text.toUtf8());
 }
 
 } // namespace
@@ -52,36 +54,79 @@ int check(const CliRun &run)
 
     // The rows, then what was replaced in each repaired number, as the
     // window's information box words it.
-    const QByteArray repaired = PeerBase::checkStateText(PeerBase::PeerCheck{0, 1, 0, 0, 0}).toUtf8();
+    const QByteArray repaired = PeerBase::checkStateText(PeerBase::PeerCheck{0, 1, 0}).toUtf8();
     const QByteArray inOrder = PeerBase::checkStateText(PeerBase::PeerCheck{}).toUtf8();
-    ByteBuffer rows(result.numbers.totalBytes() + 24 * result.rows.size());
-    ByteBuffer details;
-    for (qsizetype r = 0; r < result.rows.size(); ++r) {
-        const PeerBase::PeerCheck &row = result.rows[r];
-        const QByteArrayView number = result.number(row);
-        DisplayText::appendAsUtf8(number, base.encoding, &rows);
-        rows.append('\t');
-        CliOutput::appendNumber(row.errorCount, &rows);
-        rows.append('\t');
-        CliOutput::appendNumber(row.emptyCount, &rows);
-        rows.append('\t');
-        rows.append(row.repaired() ? repaired : inOrder);
-        rows.append('\n');
-        if (row.repaired()) {
-            details.append(QByteArrayView("\nНомер "));
-            DisplayText::appendAsUtf8(number, base.encoding, &details);
-            details.append('\n');
-            PeerBase::appendCheckDetails(result, r, base.encoding, &details);
-            details.append('\n');
+    {
+        CliOutput::StandardOutput out;
+        for (const PeerBase::PeerCheck &row : result.rows) {
+            DisplayText::appendAsUtf8(result.number(row), base.encoding, out);
+            out.put("\t", 1);
+            CliOutput::appendNumber(row.errorCount, out);
+            out.put("\t", 1);
+            CliOutput::appendNumber(row.emptyCount, out);
+            out.put("\t", 1);
+            out.put(row.repaired() ? repaired : inOrder);
+            out.put("\n", 1);
+        }
+        for (qsizetype r = 0; r < result.rows.size(); ++r) {
+            const PeerBase::PeerCheck &row = result.rows[r];
+            if (!row.repaired())
+                continue;
+            out.put(QByteArrayView("\nНомер "));
+            DisplayText::appendAsUtf8(result.number(row), base.encoding, out);
+            out.put("\n", 1);
+            PeerBase::appendCheckDetails(result, r, base.encoding, out);
+            out.put("\n", 1);
         }
     }
-    CliOutput::write(rows.view());
-    CliOutput::write(details.view());
+    QList<QByteArray> repairedNumbers;
+    for (const PeerBase::PeerCheck &row : result.rows) {
+        if (row.repaired())
+            repairedNumbers.append(result.number(row).toByteArray());
+    }
     QString error;
-    if (result.needsWrite && !CliFiles::commit(base, result.edits, false, &error, CliFiles::Write::Always))
+    if (result.needsWrite
+        && !CliFiles::commit(base, result.edits,
+                             CliFiles::change(OperationText::check(repairedNumbers.size()), repairedNumbers), false,
+                             &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
     return code;
 }
+
+namespace {
+
+// The mass switch's log: its opening, a line per number (blank list lines
+// have none), its closing or why the file stayed as it was.
+void printSwitchLog(const QString &listPath, const QString &contextText, const PeerBase::NumberList &numbers,
+                    DisplayText::Encoding listEncoding, const QList<PeerBase::ContextOutcome> &outcomes, bool saved,
+                    const QString &failure)
+{
+    CliOutput::StandardOutput log;
+    for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {
+        appendText(line, log);
+        log.put("\n", 1);
+    }
+    // The texts after the number, made once for each outcome.
+    constexpr int kOutcomes = int(PeerBase::ContextOutcome::Skipped) + 1;
+    QByteArray outcomeText[kOutcomes];
+    for (int o = 0; o < kOutcomes; ++o) {
+        const QString line = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome(o), saved);
+        outcomeText[o] = line.sliced(line.indexOf(QLatin1Char(':')) + 2).toUtf8();
+    }
+    const QByteArray prefix = QByteArrayLiteral("Номер: ");
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (outcomes[i] == PeerBase::ContextOutcome::Skipped)
+            continue;
+        log.put(prefix);
+        DisplayText::appendAsUtf8(numbers[i].trimmed(), listEncoding, log);
+        log.put(outcomeText[int(outcomes[i])]);
+        log.put("\n", 1);
+    }
+    appendText(saved ? PeerBase::MassSwitchLog::closing() : failure, log);
+    log.put("\n", 1);
+}
+
+} // namespace
 
 int switchContext(const CliRun &run)
 {
@@ -90,50 +135,43 @@ int switchContext(const CliRun &run)
     const QString contextText = run.args.arguments.value(1);
     ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readAll(listPath, &listFile, &reason))
+    qsizetype textStart = 0;
+    if (!TextFile::readAll(listPath, &listFile, &reason) || !TextFile::textStart(listFile.view(), &textStart, &reason))
         return fail(TextFile::cannotRead(listPath, reason));
-    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    const QByteArrayView listText = listFile.view().sliced(textStart);
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listText);
     // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listText);
     listFile = ByteBuffer();
-    CliFiles::Base base;
+
     QByteArray context;
+    CliFiles::Base base;
     if (!loadBase(run, &base, &code) || !contextArgument(run, base, contextText, &context, &code))
         return code;
     const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.parsed, numbers, context);
 
-    if (!run.dryRun) {
-        ByteBuffer log(numbers.totalBytes() + 48 * numbers.size() + 1024);
-        for (const QString &line : PeerBase::MassSwitchLog::opening(listPath, contextText, numbers.size())) {
-            appendText(line, &log);
-            log.append('\n');
-        }
-        // The outcome texts, made once.
-        QByteArray outcomeText[4];
-        for (const auto outcome : {PeerBase::ContextOutcome::Changed, PeerBase::ContextOutcome::NotFound,
-                                   PeerBase::ContextOutcome::EmptyFile, PeerBase::ContextOutcome::Refused})
-            outcomeText[int(outcome)] = PeerBase::contextResultText(outcome).toUtf8();
-        const QByteArray prefix = PeerBase::MassSwitchLog::numberLine(QString(), PeerBase::ContextOutcome::EmptyFile).toUtf8();
-        for (qsizetype i = 0; i < numbers.size(); ++i) {
-            log.append(prefix);
-            DisplayText::appendAsUtf8(numbers[i], listEncoding, &log);
-            log.append(outcomeText[int(result.outcomes[i])]);
-            log.append('\n');
-        }
-        appendText(PeerBase::MassSwitchLog::closing(), &log);
-        log.append('\n');
-        CliOutput::write(log.view());
+    // Written before the numbers are logged, so that their lines say whether
+    // the change was stored.
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
     }
+    QString error;
+    const bool saved = CliFiles::commit(
+        base, result.edits, CliFiles::change(OperationText::massSwitch(changed.size(), context, base.encoding), changed),
+        run.dryRun, &error);
+    const QString failure = saved ? QString() : PeerBase::MassSwitchLog::writeFailed(base.path, error);
+    if (!run.dryRun)
+        printSwitchLog(listPath, contextText, numbers, listEncoding, result.outcomes, saved, failure);
+    if (!saved)
+        return fail(failure);
     qsizetype missing = 0;
     qsizetype blank = 0;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        missing += result.outcomes[i] != PeerBase::ContextOutcome::Changed;
-        blank += numbers[i].isEmpty();
+    for (const PeerBase::ContextOutcome outcome : result.outcomes) {
+        blank += outcome == PeerBase::ContextOutcome::Skipped;
+        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
     }
-
-    QString error;
-    if (!CliFiles::commit(base, result.edits, run.dryRun, &error))
-        return fail(PeerBase::MassSwitchLog::writeFailed(base.path, error));
     if (blank > 0)
         CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
     if (missing > 0)

@@ -34,6 +34,9 @@ const QList<Command> &commands()
         {"check", {}, 0, 0, true, CliCommands::check},
         {"export", {QStringLiteral("context")}, 1, 1, true, CliCommands::exportList},
         {"ami", {QStringLiteral("timeout")}, 2, 2, false, CliCommands::ami},
+        {"check-config", {}, 0, 0, false, CliCommands::checkConfig},
+        {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
+        {"undo", {}, 1, 1, true, CliCommands::undo},
     };
     return list;
 }
@@ -110,7 +113,10 @@ int run(const QStringList &arguments)
     if (!CliFiles::findSources(args, &run.sources, &error))
         return CliOutput::fail(error);
     // The number operations read pjsip.conf's objects once its model is in.
-    const bool numberCommand = args.command != QLatin1String("contexts") && args.command != QLatin1String("ami");
+    static const QStringList fileCommands = {QStringLiteral("contexts"), QStringLiteral("ami"),
+                                             QStringLiteral("check-config"), QStringLiteral("history"),
+                                             QStringLiteral("undo")};
+    const bool numberCommand = !fileCommands.contains(args.command);
     if (run.sources.driver == SipDriver::Pjsip && numberCommand)
         return CliOutput::fail(QStringLiteral("%1: номера pjsip.conf пока не поддерживаются").arg(args.command));
     return command->run(run);

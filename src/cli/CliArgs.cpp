@@ -8,7 +8,7 @@ const QSet<QString> &valueOptions()
     static const QSet<QString> names = {
         QStringLiteral("sip"),   QStringLiteral("dialplan"), QStringLiteral("context"),  QStringLiteral("user"),
         QStringLiteral("codec"), QStringLiteral("host"),     QStringLiteral("template"), QStringLiteral("secret-file"),
-        QStringLiteral("timeout"), QStringLiteral("pjsip"),
+        QStringLiteral("timeout"), QStringLiteral("pjsip"), QStringLiteral("file"), QStringLiteral("max-count"),
     };
     return names;
 }
@@ -42,6 +42,8 @@ CliArgs CliArgs::parse(const QStringList &arguments)
             name = QStringLiteral("help");
         } else if (arg == QLatin1String("-v")) {
             name = QStringLiteral("version");
+        } else if (arg == QLatin1String("-n")) {
+            name = QStringLiteral("max-count");
         } else if (arg.startsWith(QLatin1String("--"))) {
             name = arg.mid(2);
         } else {

@@ -23,6 +23,9 @@ int ami(const CliRun &run);
 int check(const CliRun &run);
 int switchContext(const CliRun &run);
 int exportList(const CliRun &run);
+int checkConfig(const CliRun &run);
+int history(const CliRun &run);
+int undo(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.

@@ -33,7 +33,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
     } else {
         QList<QByteArray> lines;
         QString reason;
-        if (!TextFile::readLines(settingsName, &lines, &reason)) {
+        if (!TextFile::readTextLines(settingsName, &lines, &reason)) {
             *error = TextFile::cannotRead(settingsName, reason);
             return false;
         }
@@ -44,6 +44,7 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
             // The configured names are files on the exchange; a working copy
             // here may be stale.
             missing = QStringLiteral("%1 задаёт режим FTP: файлы находятся на станции").arg(settingsName);
+            sources->ftpHistory = HistoryPlace::ftpPlace(settings.ftpHost, settings.ftpPort);
         } else {
             if (!named)
                 sources->sip = settings.localSipPath;
@@ -63,13 +64,12 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
 bool readBase(const QString &path, SipDriver driver, Base *base, QString *error)
 {
     QString reason;
-    if (!PeerBase::readBase(path, &base->parsed, &reason)) {
+    if (!PeerBase::ParsedBase::read(path, &base->parsed, &base->encoding, &reason)) {
         *error = TextFile::cannotRead(path, reason);
         return false;
     }
     base->path = path;
     base->driver = driver;
-    base->encoding = DisplayText::detect(base->parsed.data());
     if (const std::optional<SipDriver> other = DialectGuess::mismatch(base->parsed.data(), driver))
         CliOutput::message(QStringLiteral("файл %1 %2")
                                .arg(path, *other == SipDriver::Pjsip ? QStringLiteral("похож на базу PJSIP: укажите --pjsip")
@@ -96,7 +96,22 @@ void preview(const Base &base, const PeerBase::LineEdits &edits)
     CliOutput::write(PeerBase::unifiedDiff(base.parsed, edits, label, label));
 }
 
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error, Write when)
+DataWrite::Request change(const QString &operation, const QList<QByteArray> &numbers)
+{
+    DataWrite::Request request;
+    request.operation = operation;
+    request.numbers = numbers;
+    return request;
+}
+
+void sayFindings(const DataWrite::Outcome &outcome, const QString &path)
+{
+    for (const ConfigCheck::Finding &f : outcome.refused() ? outcome.newErrors : outcome.newWarnings)
+        CliOutput::message(ConfigCheck::formatLine(f, path));
+}
+
+bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
+            QString *error, Write when)
 {
     if (edits.isEmpty() && when == Write::IfEdited)
         return true;
@@ -105,8 +120,12 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QSt
         return true;
     }
     QString reason;
-    if (!PeerBase::writeBase(DataWrite::Request(base.path, SipDrivers::fileKind(base.driver)), base.parsed, edits,
-                             &reason)) {
+    change.path = base.path;
+    change.kind = SipDrivers::fileKind(base.driver);
+    DataWrite::Outcome outcome;
+    const bool written = PeerBase::writeBase(change, base.parsed, edits, &reason, &outcome);
+    sayFindings(outcome, base.path);
+    if (!written) {
         *error = TextFile::cannotWrite(base.path, reason);
         return false;
     }

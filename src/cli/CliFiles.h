@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "app/DisplayText.h"
+#include "history/HistoryPlace.h"
 #include "dialplan/DialplanFile.h"
 #include "peers/ParsedBase.h"
 #include "peers/SipDriver.h"
@@ -24,6 +26,9 @@ struct Sources {
     SipDriver driver = SipDriver::ChanSip;
     QString sipMissing;
     QString dialplanMissing;
+    // In FTP mode: the exchange of Vestaro.conf, whose history the history
+    // commands read.
+    HistoryPlace::Place ftpHistory;
 };
 // False when Vestaro.conf exists but cannot be read, or the line names both
 // drivers' files.
@@ -45,13 +50,21 @@ struct Dialplan {
 };
 bool readDialplan(const QString &path, Dialplan *dialplan, QString *error);
 
-// Writes the base with the edits applied, through the text layer; nothing
-// when there are none, unless when is Always (a rewrite that only turns the
-// line ends into CR LF). With dryRun nothing is written: the change is
-// printed by preview().
+// Writes the base with the edits applied, through the one entry point of
+// data-file writes, which records it in the history as `change` says (its
+// operation and numbers); nothing when there are no edits, unless when is
+// Always (a rewrite that only turns the line ends into CR LF). With dryRun
+// nothing is written: the change is printed by preview().
 enum class Write { IfEdited, Always };
-bool commit(const Base &base, const PeerBase::LineEdits &edits, bool dryRun, QString *error,
-            Write when = Write::IfEdited);
+bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Request change, bool dryRun,
+            QString *error, Write when = Write::IfEdited);
+// What the check of a write found that the file did not have, one line each
+// on standard error: the errors that refused it, or the warnings it was
+// written with.
+void sayFindings(const DataWrite::Outcome &outcome, const QString &path);
+// What a write records in the history: its operation and the numbers it touched.
+DataWrite::Request change(const QString &operation, const QList<QByteArray> &numbers);
+
 // The change as a unified diff, after a note when the write would also turn
 // the file's line ends into CR LF.
 void preview(const Base &base, const PeerBase::LineEdits &edits);

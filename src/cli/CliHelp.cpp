@@ -32,6 +32,10 @@ QString overall()
         "  ami reload dialplan|sip|all  перезагрузка на станции через AMI (sip — номера\n"
         "                               выбранного драйвера)\n"
         "  ami command \"ТЕКСТ\"          команда консоли станции через AMI\n"
+        "  check-config [--pjsip ФАЙЛ]  проверка файлов, как их прочтёт Asterisk\n"
+        "  history [--file ИМЯ] [-n N]  история изменений файлов, новые сверху\n"
+        "  history show ИЗМЕНЕНИЕ       одно изменение как унифицированный diff\n"
+        "  undo ИЗМЕНЕНИЕ               отменить изменение\n"
         "\n"
         "Команды, которые меняют файл, принимают --dry-run: ничего не записывают и\n"
         "показывают изменения как унифицированный diff.\n"
@@ -109,6 +113,16 @@ QString command(const QString &name)
                         "\n"
                         "Записывает номера базы в ФАЙЛ, каждый с концом строки CR LF, как экспорт\n"
                         "окна; с --context — только номера этого контекста (см. numbers).\n")},
+        {QStringLiteral("check-config"),
+         QStringLiteral("Использование: vestaro-cli check-config [--sip ФАЙЛ | --pjsip ФАЙЛ] [--dialplan ФАЙЛ]\n"
+                        "\n"
+                        "Проверяет файлы так, как их прочтёт Asterisk: ошибки (Asterisk не примет\n"
+                        "файл или объект в нём) и предупреждения (пропустит строку, раздел или\n"
+                        "параметр). Проверяются названные файлы, а без них — sip.conf и\n"
+                        "extensions.conf из Vestaro.conf; контексты номеров ищутся в плане набора,\n"
+                        "если он проверяется тоже. Файлы #include читаются из папки файла.\n"
+                        "Каждая находка — строка ФАЙЛ:СТРОКА:ошибка|предупреждение:ТЕКСТ.\n"
+                        "Код выхода 1, если есть ошибки.\n")},
         {QStringLiteral("ami"),
          QStringLiteral("Использование: vestaro-cli ami reload dialplan|sip|all [--timeout СЕКУНДЫ]\n"
                         "       vestaro-cli ami command \"ТЕКСТ\" [--timeout СЕКУНДЫ]\n"
@@ -123,6 +137,27 @@ QString command(const QString &name)
                         "reload sip перезагружает номера выбранного драйвера: «sip reload» для\n"
                         "chan_sip, «module reload res_pjsip.so» для PJSIP (--pjsip или\n"
                         "sip_driver=pjsip в Vestaro.conf).\n")},
+        {QStringLiteral("history"),
+         QStringLiteral("Использование: vestaro-cli history [--file ИМЯ] [-n N]\n"
+                        "       vestaro-cli history show ИЗМЕНЕНИЕ\n"
+                        "\n"
+                        "Каждая запись файлов программой (окном или vestaro-cli) сохраняется в\n"
+                        "истории изменений станции: в репозитории git\n"
+                        "$XDG_DATA_HOME/vestaro/history/ИМЯ.git (по умолчанию ~/.local/share),\n"
+                        "где ИМЯ — папка файлов, а в режиме FTP — адрес и порт станции.\n"
+                        "\n"
+                        "history выводит изменения, новые сверху, по одному в строке:\n"
+                        "ИЗМЕНЕНИЕ<TAB>ВРЕМЯ<TAB>ОПЕРАЦИЯ<TAB>АВТОР<TAB>ФАЙЛ. --file — только\n"
+                        "изменения файла ИМЯ (sip.conf, extensions.conf), -n — не больше N.\n"
+                        "history show выводит изменение и его унифицированный diff. ИЗМЕНЕНИЕ —\n"
+                        "номер из списка или его начало (не короче 4 знаков).\n")},
+        {QStringLiteral("undo"),
+         QStringLiteral("Использование: vestaro-cli undo ИЗМЕНЕНИЕ [--dry-run]\n"
+                        "\n"
+                        "Отменяет изменение: строки, которые оно изменило, получают прежний вид,\n"
+                        "а всё, что изменено после него, остаётся. Если после него менялись те же\n"
+                        "строки, ничего не записывается и называется первая такая строка.\n"
+                        "Отмена записывается в историю как новое изменение.\n")},
     };
     return texts.value(name);
 }

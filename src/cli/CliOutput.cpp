@@ -8,10 +8,23 @@ namespace CliOutput {
 
 void write(QByteArrayView bytes)
 {
+    if (bytes.isEmpty())
+        return; // an empty view may have no data pointer at all
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout);
 }
 
-void appendNumber(qint64 value, ByteBuffer *out)
+StandardOutput::StandardOutput()
+{
+    thread_local ByteBuffer buffer(256 * 1024);
+    setBuffer(buffer.data(), buffer.data() + buffer.capacity());
+}
+
+void StandardOutput::drain(const char *data, qsizetype size)
+{
+    write(QByteArrayView(data, size));
+}
+
+void appendNumber(qint64 value, ByteSink &out)
 {
     char digits[24];
     char *end = digits + sizeof digits;
@@ -24,7 +37,7 @@ void appendNumber(qint64 value, ByteBuffer *out)
     } while (rest);
     if (negative)
         *--p = '-';
-    out->append(p, end - p);
+    out.put(p, end - p);
 }
 
 void print(const QString &text)

@@ -4,8 +4,13 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
+#include "history/OperationText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
+#include "peers/PeerStream.h"
+#include "peers/SipDriver.h"
+
+#include <algorithm>
 
 namespace CliCommands {
 
@@ -73,29 +78,31 @@ int numbers(const CliRun &run)
         PeerBase::NumberList numbers;
         if (!loadBase(run, &base, &code) || !listedNumbers(run, base, &numbers, &code))
             return code;
-        ByteBuffer out(numbers.totalBytes() + numbers.size());
+        CliOutput::StandardOutput out;
         for (const QByteArrayView number : numbers) {
-            out.append(number);
-            out.append('\n');
+            out.put(number);
+            out.put("\n", 1);
         }
-        CliOutput::write(out.view());
         return code;
     }
     if (!run.sources.sipMissing.isEmpty())
         return fail(run.sources.sipMissing);
     // Read in pieces: listing a large base costs little more than reading it.
-    ByteBuffer out;
+    // Printed once the whole file was read: a failure prints no list.
+    ByteBuffer list;
+    ByteBufferSink out(&list);
     QString reason;
     const bool read = PeerBase::readNumbers(
         run.sources.sip,
         [&out](QByteArrayView number) {
-            out.append(number);
-            out.append('\n');
+            out.put(number);
+            out.put("\n", 1);
         },
         &reason);
+    out.finish();
     if (!read)
         return fail(TextFile::cannotRead(run.sources.sip, reason));
-    CliOutput::write(out.view());
+    CliOutput::write(list.view());
     return CliOutput::Success;
 }
 
@@ -112,15 +119,75 @@ int contexts(const CliRun &run)
     return code;
 }
 
+namespace {
+
+// A number typed as plain ASCII names the same bytes in either encoding of
+// the file: such a number is looked for without reading the file first.
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Writes the number's change in one pass over the file, read and written in
+// pieces. The write is refused (nothing changes) when the number is not there
+// or the file cannot be read to its end.
+int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString &number, DataWrite::Request change)
+{
+    const QString &path = run.sources.sip;
+    change.path = path;
+    change.kind = SipDrivers::fileKind(run.sources.driver);
+    auto verdict = [&edit](QString *reason) {
+        if (edit.failed())
+            *reason = edit.error();
+        return edit.changed() && !edit.failed();
+    };
+    bool produced = false;
+    const DataWrite::Outcome outcome = DataWrite::commit(
+        change,
+        [&edit, &produced](ByteSink &sink) {
+            produced = true;
+            edit.produce(sink);
+        },
+        nullptr, verdict);
+    CliFiles::sayFindings(outcome, path);
+    if (outcome.written)
+        return CliOutput::Success;
+    if (!produced) {
+        // The write failed before the file was read: whether the number is
+        // there decides what is said, as when the file is read first.
+        CountingSink counter;
+        edit.produce(counter);
+    }
+    if (edit.failed())
+        return fail(TextFile::cannotRead(path, edit.error()));
+    if (!edit.changed())
+        return numberMissing(number);
+    return fail(TextFile::cannotWrite(path, outcome.reason));
+}
+
+} // namespace
+
 int show(const CliRun &run)
 {
     int code = CliOutput::Success;
-    CliFiles::Base base;
-    CliFiles::Dialplan dialplan;
-    if (!loadBase(run, &base, &code) || !loadDialplan(run, &dialplan, &code))
-        return code;
     const QString number = run.args.arguments.value(0);
-    const PeerBase::PeerSections peer = PeerBase::collectPeer(base.parsed, numberArgument(base, number));
+    CliFiles::Base base;
+    PeerBase::PeerSections peer;
+    if (isAscii(number) && run.sources.sipMissing.isEmpty()) {
+        // Only the number's sections are kept while the file is read.
+        QByteArray sections;
+        QString reason;
+        if (!PeerBase::readNumberSections(run.sources.sip, number.toLatin1(), &sections, &base.encoding, &reason))
+            return fail(TextFile::cannotRead(run.sources.sip, reason));
+        base.path = run.sources.sip;
+        base.parsed = PeerBase::ParsedBase(sections);
+    } else if (!loadBase(run, &base, &code)) {
+        return code;
+    }
+    CliFiles::Dialplan dialplan;
+    if (!loadDialplan(run, &dialplan, &code))
+        return code;
+    peer = PeerBase::collectPeer(base.parsed, numberArgument(base, number));
     if (peer.peerText.isEmpty())
         return numberMissing(number);
 
@@ -141,12 +208,13 @@ int show(const CliRun &run)
 int setContext(const CliRun &run)
 {
     int code = CliOutput::Success;
+    const QString number = run.args.arguments.value(0);
+    const QString contextText = run.args.arguments.value(1);
+    QByteArray context;
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    const QString number = run.args.arguments.value(0);
-    QByteArray context;
-    if (!contextArgument(run, base, run.args.arguments.value(1), &context, &code))
+    if (!contextArgument(run, base, contextText, &context, &code))
         return code;
 
     const PeerBase::ContextChange change =
@@ -156,12 +224,18 @@ int setContext(const CliRun &run)
         break;
     case PeerBase::ContextOutcome::NotFound:
     case PeerBase::ContextOutcome::EmptyFile:
+    case PeerBase::ContextOutcome::Skipped:
         return numberMissing(number);
+    case PeerBase::ContextOutcome::NoContextLine:
     case PeerBase::ContextOutcome::Refused:
         return fail(QStringLiteral("Номер ") + number + PeerBase::contextResultText(change.outcome));
     }
+    const QByteArray numberBytes = numberArgument(base, number);
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base.parsed, numberBytes).contexts;
+    const QString operation = OperationText::contextChange(numberBytes, contexts.value(contexts.size() - 1), context,
+                                                           base.encoding);
     QString error;
-    if (!CliFiles::commit(base, change.edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, change.edits, CliFiles::change(operation, {numberBytes}), run.dryRun, &error))
         return fail(error);
     return code;
 }
@@ -169,15 +243,27 @@ int setContext(const CliRun &run)
 int deleteNumber(const CliRun &run)
 {
     int code = CliOutput::Success;
+    const QString number = run.args.arguments.value(0);
+    if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty()) {
+        QString reason;
+        if (!TextFile::canRead(run.sources.sip, &reason))
+            return fail(TextFile::cannotRead(run.sources.sip, reason));
+        // An ASCII number reads the same in either encoding of the file.
+        const QByteArray numberBytes = number.toLatin1();
+        return streamEdit(run, PeerBase::StreamedPeerEdit::deletion(run.sources.sip, numberBytes), number,
+                          CliFiles::change(OperationText::deleted(numberBytes, DisplayText::Encoding::Utf8),
+                                           {numberBytes}));
+    }
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    const QString number = run.args.arguments.value(0);
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base.parsed, numberArgument(base, number));
     if (edits.isEmpty())
         return numberMissing(number);
+    const QByteArray numberBytes = numberArgument(base, number);
     QString error;
-    if (!CliFiles::commit(base, edits, run.dryRun, &error))
+    if (!CliFiles::commit(base, edits, CliFiles::change(OperationText::deleted(numberBytes, base.encoding), {numberBytes}),
+                          run.dryRun, &error))
         return fail(error);
     return code;
 }

@@ -3,6 +3,10 @@
 #include "app/AppState.h"
 #include "ftp/FtpClient.h"
 #include "ftp/SftpClient.h"
+#include "ftp/WorkingCopies.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 FtpSession::FtpSession(AppState &state, QObject *parent)
     : QObject(parent)
@@ -119,36 +123,38 @@ bool FtpSession::FtpFileListed(const QString &name) const
     return false;
 }
 
-FtpSession::Fetch FtpSession::FtpDownload(const QString &name, QString *error)
+FtpSession::Fetch FtpSession::FtpDownload(const QString &remoteName, QString *error)
 {
     if (!ensureConnected(error))
         return Fetch::Failed;
-    if (!FtpFileListed(name))
+    if (!FtpFileListed(remoteName))
         return Fetch::NotListed;
+    const QString local = WorkingCopies::workingCopyPath(remoteName);
+    const QString folder = QFileInfo(local).path();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("Ошибка создания каталога \"") + folder + QLatin1Char('"');
+        return Fetch::Failed;
+    }
     if (onStatus)
         onStatus(QStringLiteral("Загрузка..."));
-    if (!m_client->download(name, name)) {
+    if (!m_client->download(remoteName, local)) {
         *error = m_client->errorString();
         return Fetch::Failed;
     }
-    if (!m_state.FetchedWorkingCopies.contains(name))
-        m_state.FetchedWorkingCopies.append(name);
-    m_state.UnsentWorkingCopies.removeAll(name);
+    if (!m_state.FetchedWorkingCopies.contains(local))
+        m_state.FetchedWorkingCopies.append(local);
+    m_state.UnsentWorkingCopies.removeAll(local);
     return Fetch::Fetched;
 }
 
-bool FtpSession::FtpUpload(const QString &name, const QString &remoteName, QString *error)
+bool FtpSession::FtpUpload(const QString &localPath, const QString &remoteName, QString *error)
 {
-    const QString remote = remoteName.isEmpty() ? name : remoteName;
-    const bool workingCopy = remote == name;
-    const bool sent = FtpStoreCopy(name, remote, error);
-    if (!sent) {
-        if (workingCopy && !m_state.UnsentWorkingCopies.contains(name))
-            m_state.UnsentWorkingCopies.append(name);
+    if (!FtpStoreCopy(localPath, remoteName, error)) {
+        if (!m_state.UnsentWorkingCopies.contains(localPath))
+            m_state.UnsentWorkingCopies.append(localPath);
         return false;
     }
-    if (workingCopy)
-        m_state.UnsentWorkingCopies.removeAll(name);
+    m_state.UnsentWorkingCopies.removeAll(localPath);
     return true;
 }
 

@@ -14,9 +14,9 @@ struct AppState;
 // The program's one FTP session: the connection kept for the whole run (FTP,
 // FTP with TLS or SFTP, as the settings say), the login, the server's
 // directory and its listing, and the transfers between the files on the
-// server and their local working copies (same names, in the working
-// directory). Failures come back as false with the message; telling the user
-// is the window layer's part.
+// server and their local working copies (in the session's own folder,
+// WorkingCopies::workingCopyPath). Failures come back as false with the
+// message; telling the user is the window layer's part.
 class FtpSession : public QObject
 {
     Q_OBJECT
@@ -55,12 +55,12 @@ public:
     bool FtpFileListed(const QString &name) const;
 
     enum class Fetch { Fetched, NotListed, Failed };
-    // Fetches the remote file into the working copy of the same name; the old
-    // copy is replaced only when the whole file has arrived.
-    Fetch FtpDownload(const QString &name, QString *error);
-    // Stores the local file under remoteName in the current remote directory.
-    // The working copy is marked unsent until an upload of it succeeds.
-    bool FtpUpload(const QString &name, const QString &remoteName, QString *error);
+    // Fetches the remote file into its working copy; the old copy is replaced
+    // only when the whole file has arrived.
+    Fetch FtpDownload(const QString &remoteName, QString *error);
+    // Stores the working copy at localPath under remoteName in the current
+    // remote directory. The copy is marked unsent until an upload of it succeeds.
+    bool FtpUpload(const QString &localPath, const QString &remoteName, QString *error);
     // Stores a copy of the local file (a backup) without touching the marks
     // of the working copies.
     bool FtpStoreCopy(const QString &name, const QString &remoteName, QString *error);

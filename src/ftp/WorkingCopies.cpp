@@ -8,6 +8,23 @@
 
 namespace WorkingCopies {
 
+QString workingCopyPath(const QString &remoteName)
+{
+    return kCurrentFolder + QLatin1Char('/') + remoteName;
+}
+
+QString savedCopyPath(const QString &remoteName)
+{
+    return kSessionFolder + QLatin1Char('/') + BareFileName(remoteName);
+}
+
+void removeEmptyFolders()
+{
+    // rmdir takes empty folders only.
+    QDir().rmdir(kCurrentFolder);
+    QDir().rmdir(kSessionFolder);
+}
+
 QString keptPath(const QString &name, const QDateTime &when)
 {
     const QString base = kSessionFolder + QLatin1Char('/') + BareFileName(name) + QLatin1Char('.')

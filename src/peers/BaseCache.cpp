@@ -38,14 +38,6 @@ qint64 nowNs()
     return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
 
-std::shared_ptr<LoadedBase> load(ByteBuffer data)
-{
-    auto loaded = std::make_shared<LoadedBase>();
-    loaded->encoding = DisplayText::detect(data.view());
-    loaded->base = ParsedBase(std::move(data));
-    return loaded;
-}
-
 } // namespace
 
 LoadedBasePtr BaseCache::read(const QString &path, QString *error)
@@ -64,10 +56,10 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     ++m_diskReads;
     const qint64 start = nowNs();
     const Identity before = identityOf(path);
-    ByteBuffer data;
-    if (!TextFile::readAll(path, &data, error))
+    auto fresh = std::make_shared<LoadedBase>();
+    if (!ParsedBase::read(path, &fresh->base, &fresh->encoding, error))
         return {};
-    LoadedBasePtr loaded = load(std::move(data));
+    LoadedBasePtr loaded = std::move(fresh);
     if (TextFile::hasReadHook())
         return loaded;
     const Identity after = identityOf(path);
@@ -81,7 +73,7 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
 }
 
 bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
-                      QString *error)
+                      QString *error, DataWrite::Outcome *said)
 {
     const QString &path = request.path;
     // What is written is kept as the file's content, its index carried over
@@ -90,8 +82,11 @@ bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base,
     auto loaded = std::make_shared<LoadedBase>();
     loaded->base = base.afterEdits(edits);
     const QByteArrayView bytes = loaded->base.data();
-    const DataWrite::Outcome outcome =
-        DataWrite::commit(request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); });
+    const QByteArrayView previous = base.data();
+    const DataWrite::Outcome outcome = DataWrite::commit(
+        request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); }, &previous);
+    if (said)
+        *said = outcome;
     if (!outcome.written) {
         if (error)
             *error = outcome.reason;

@@ -34,9 +34,10 @@ public:
     LoadedBasePtr read(const QString &path, QString *error = nullptr);
     // Writes the base with the edits (every line followed by CR LF) through the
     // one entry point of data-file writes and keeps the written bytes as the
-    // file's content.
+    // file's content. *outcome gets what the write said (a refusal by the
+    // check, warnings).
     bool write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
-               QString *error = nullptr);
+               QString *error = nullptr, DataWrite::Outcome *outcome = nullptr);
     void clear();
     // How many times read() went to the disk (for tests and the benchmark).
     int diskReads() const { return m_diskReads; }

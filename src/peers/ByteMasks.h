@@ -92,4 +92,20 @@ inline quint64 lineEnds(quint64 lf, quint64 cr, bool nextIsLf)
     return lf | (cr & ~crBeforeLf);
 }
 
+// The line ends among the 64 bytes of data from b on (size: how many bytes
+// data holds; past them nothing ends).
+inline quint64 blockLineEnds(const char *data, qsizetype size, qsizetype b)
+{
+    const qsizetype available = size - b;
+    const Block block(data + b, available);
+    return lineEnds(block.equal('\n'), block.equal('\r'), available > 64 && data[b + 64] == '\n');
+}
+
+// Where the text of a line from lineStart ends, given the byte at end that
+// ends it: before a CR LF pair, else at end.
+inline qsizetype lineTextEnd(const char *data, qsizetype lineStart, qsizetype end)
+{
+    return data[end] == '\n' && end > lineStart && data[end - 1] == '\r' ? end - 1 : end;
+}
+
 } // namespace ByteMasks

@@ -23,14 +23,18 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers
     QList<NotedLine> changed;
     if (fixed == ContextOutcome::Changed)
         changed.reserve(numbers.size());
+    SectionFinder finder(base);
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         ContextOutcome outcome = fixed;
-        if (fixed == ContextOutcome::Changed) {
-            const NotedLine line = firstContextLine(base, numbers[p]);
+        const QByteArrayView number = QByteArrayView(numbers[p]).trimmed();
+        if (number.isEmpty()) {
+            outcome = ContextOutcome::Skipped;
+        } else if (fixed == ContextOutcome::Changed) {
+            const NotedLine line = firstContextLine(base, finder.first(number));
             if (line.isValid())
                 changed.append(line);
             else
-                outcome = ContextOutcome::NotFound;
+                outcome = missingContextOutcome(base, number);
         }
         result.outcomes.append(outcome);
         if (progress && (p + 1) % kProgressStep == 0)
@@ -61,9 +65,23 @@ QStringList opening(const QString &listPath, const QString &context, qsizetype c
             QStringLiteral("Идет обработка...")};
 }
 
-QString numberLine(const QString &number, ContextOutcome outcome)
+QString numberLine(const QString &number, ContextOutcome outcome, bool saved)
 {
+    if (outcome == ContextOutcome::Changed && !saved)
+        return QStringLiteral("Номер: ") + number + QStringLiteral(" не сохранен");
     return QStringLiteral("Номер: ") + number + contextResultText(outcome);
+}
+
+QStringList numberLines(const NumberList &list, const QList<ContextOutcome> &outcomes,
+                        DisplayText::Encoding listEncoding, qsizetype from, qsizetype to, bool saved)
+{
+    QStringList lines;
+    lines.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        if (outcomes[i] != ContextOutcome::Skipped)
+            lines.append(numberLine(DisplayText::decode(list[i].trimmed(), listEncoding), outcomes[i], saved));
+    }
+    return lines;
 }
 
 QString closing()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DisplayText.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 
@@ -19,8 +20,8 @@ struct MassSwitch {
 
 // ChangePeerContext for every line of the list, in order, as if the file were
 // read again and rewritten after each changed number; the result is written
-// once. Each line is a number as it stands (no trimming: a blank line or a
-// trailing space matches no section).
+// once. Each line is trimmed of blanks at both ends; a line that is blank then
+// is Skipped.
 MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers, const QByteArray &context,
                                const Progress &progress = {});
 
@@ -28,8 +29,13 @@ MassSwitch SwitchContextByList(const ParsedBase &base, const NumberList &numbers
 namespace MassSwitchLog {
 // "Загружен файл списка: ...", "Замена контекста: ...", the count, "Идет обработка...".
 QStringList opening(const QString &listPath, const QString &context, qsizetype count);
-// "Номер: " + number + the outcome's text.
-QString numberLine(const QString &number, ContextOutcome outcome);
+// "Номер: " + number + the outcome's text; a change that could not be
+// written (saved false) is " не сохранен".
+QString numberLine(const QString &number, ContextOutcome outcome, bool saved = true);
+// The lines of list lines [from, to): each number trimmed and decoded with
+// the list's encoding; blank lines have none.
+QStringList numberLines(const NumberList &list, const QList<ContextOutcome> &outcomes,
+                        DisplayText::Encoding listEncoding, qsizetype from, qsizetype to, bool saved = true);
 QString closing();
 // The line added when the changed base could not be written.
 QString writeFailed(const QString &fileName, const QString &reason);

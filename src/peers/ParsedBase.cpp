@@ -1,6 +1,7 @@
 #include "peers/ParsedBase.h"
 
-#include "peers/ByteMasks.h"
+#include "app/TextFile.h"
+#include "peers/BaseParser.h"
 #include "peers/ParsedBaseIndex.h"
 #include "peers/SipRules.h"
 
@@ -9,8 +10,6 @@
 #include <mutex>
 
 namespace PeerBase {
-
-using namespace ByteMasks;
 
 namespace {
 
@@ -55,136 +54,57 @@ ParsedBase ParsedBase::fromLines(const QList<QByteArray> &lines)
     return ParsedBase(lines.join('\n') + (lines.isEmpty() ? QByteArray() : QByteArray("\n")));
 }
 
-namespace {
-
-// Reads the header line at p (a '[' that begins a line) into the section.
-void readHeader(const char *p, qsizetype length, const Dialect &dialect, Section *section)
-{
-    const QByteArrayView text(p, length);
-    const void *close = std::memchr(p, ']', size_t(length));
-    if (close) {
-        const char *c = static_cast<const char *>(close);
-        section->name = QByteArrayView(p + 1, c - (p + 1));
-        const char *end = p + length;
-        if (c + 1 < end && c[1] == '(') {
-            const void *shut = std::memchr(c + 2, ')', size_t(end - (c + 2)));
-            if (shut) {
-                section->options = QByteArrayView(c + 2, static_cast<const char *>(shut) - (c + 2));
-                if (section->options == "+")
-                    section->flags |= AdditionSection;
-                QByteArrayView rest = section->options;
-                while (!rest.isEmpty()) {
-                    const qsizetype comma = rest.indexOf(',');
-                    if ((comma < 0 ? rest : rest.first(comma)) == "!")
-                        section->flags |= TemplateSection;
-                    rest = comma < 0 ? QByteArrayView() : rest.sliced(comma + 1);
-                }
-            }
-        }
-    }
-    dialect.classify(text, section);
-}
-
-// Where the text of the line that begins at p ends: before its line end, or at size.
-qsizetype textEndFrom(const char *data, qsizetype size, qsizetype p)
-{
-    qsizetype i = p;
-    while (i < size && data[i] != '\n' && data[i] != '\r')
-        ++i;
-    return i;
-}
-
-} // namespace
-
 void ParsedBase::parse()
 {
-    auto index = std::make_shared<Index>();
-    const char *const data = m_begin;
-    const qsizetype size = m_size;
-    // Room for a section every 64 bytes; only what is used is ever touched.
-    index->sections.reserve(size / 64 + 16);
+    BaseParser parser(*m_dialect, m_size);
+    parser.advance(m_begin, m_size, true);
+    take(parser);
+}
 
-    qsizetype lines = 0; // line ends before the block
-    qsizetype endBytes = 0; // bytes of all line ends
-    quint64 startCarry = 1; // the first byte of the next block begins a line
-    quint64 crCarry = 0; // the last byte of the block before was a CR
-    bool crLf = true;
-    FlatArray<Section> &sections = index->sections;
-    qsizetype current = -1; // the section the lines belong to
-    bool firstBlock = false; // within the current section's first block
-    const QByteArrayView notedKey = m_dialect->notedKey;
-    const char key = notedKey.front();
-
-    for (qsizetype b = 0; b < size; b += 64) {
-        const qsizetype available = size - b;
-        const Block block(data + b, available);
-        const quint64 lf = block.equal('\n');
-        const quint64 cr = block.equal('\r');
-        const bool nextIsLf = available > 64 && data[b + 64] == '\n';
-        const quint64 ends = lineEnds(lf, cr, nextIsLf);
-        const quint64 valid = available >= 64 ? ~quint64(0) : below(int(available));
-        const quint64 starts = ((ends << 1) | startCarry) & valid;
-        const quint64 loneLf = lf & ~((cr << 1) | crCarry);
-        if (loneLf || (ends & cr))
-            crLf = false; // a lone LF or a lone CR
-        endBytes += bitCount(lf) + bitCount(cr);
-
-        quint64 events = starts & (block.equal('[') | block.equal(key) | lf | cr);
-        while (events) {
-            const int bit = lowestBit(events);
-            events &= events - 1;
-            const qsizetype p = b + bit;
-            const qsizetype line = lines + bitCount(ends & below(bit));
-            const char c = data[p];
-            if (c == '[') {
-                if (current >= 0) {
-                    sections[current].end = line;
-                    sections[current].endAt = p;
-                }
-                Section section;
-                section.header = line;
-                section.at = p;
-                // The header's line end is in this block most of the time.
-                const quint64 later = ends & ~below(bit);
-                qsizetype textEnd;
-                if (later) {
-                    textEnd = b + lowestBit(later);
-                    if (data[textEnd] == '\n' && textEnd > p && data[textEnd - 1] == '\r')
-                        --textEnd;
-                } else {
-                    textEnd = textEndFrom(data, size, p);
-                }
-                readHeader(data + p, textEnd - p, *m_dialect, &section);
-                current = sections.size();
-                sections.append(section);
-                firstBlock = true;
-            } else if (c == '\n' || c == '\r') {
-                firstBlock = false; // an empty line
-            } else if (current >= 0 && size - p >= notedKey.size()
-                       && std::memcmp(data + p, notedKey.data(), size_t(notedKey.size())) == 0) {
-                const NotedLine noted{line, p};
-                Section &section = sections[current];
-                if (firstBlock && !section.firstNoted.isValid())
-                    section.firstNoted = noted;
-                section.lastNoted = noted;
-            }
+bool ParsedBase::read(const QString &path, ParsedBase *base, DisplayText::Encoding *encoding, QString *error,
+                      const Dialect &dialect)
+{
+    std::unique_ptr<BaseParser> parser;
+    DisplayText::Utf8Check utf8;
+    const char *parsed = nullptr; // where the bytes the parser has seen are
+    qsizetype checked = 0;
+    auto piece = [&](const char *data, qsizetype size) {
+        utf8.feed(QByteArrayView(data + checked, size - checked));
+        checked = size;
+        if (data != parsed) {
+            // The first piece, or the file grew and its bytes moved: from the start.
+            parser = std::make_unique<BaseParser>(dialect, size);
+            parsed = data;
         }
-        lines += bitCount(ends);
-        startCarry = ends >> 63;
-        crCarry = cr >> 63;
-    }
-    if (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r') {
-        ++lines; // the last line has no line end
-        crLf = false;
-    }
-    if (current >= 0) {
-        sections[current].end = lines;
-        sections[current].endAt = size;
-    }
-    m_lineCount = lines;
-    m_crLfThroughout = crLf;
-    index->textBytes = size - endBytes;
-    m_index = std::move(index);
+        // Up to the last line end: a line is parsed once it is all there.
+        qsizetype limit = size;
+        while (limit > 0 && data[limit - 1] != '\n' && data[limit - 1] != '\r')
+            --limit;
+        parser->advance(data, limit, false);
+    };
+    ByteBuffer data;
+    if (!TextFile::readAll(path, &data, error, piece))
+        return false;
+    if (data.constData() != parsed || !parser)
+        parser = std::make_unique<BaseParser>(dialect, data.size());
+    parser->advance(data.constData(), data.size(), true);
+    *encoding = utf8.finish() ? DisplayText::Encoding::Utf8 : DisplayText::Encoding::Cp1251;
+    *base = ParsedBase();
+    base->m_dialect = &dialect;
+    auto storage = std::make_shared<Storage>();
+    storage->buffer = std::move(data);
+    base->m_begin = storage->buffer.constData();
+    base->m_size = storage->buffer.size();
+    base->m_storage = std::move(storage);
+    base->take(*parser);
+    return true;
+}
+
+void ParsedBase::take(BaseParser &parser)
+{
+    m_lineCount = parser.lineCount();
+    m_crLfThroughout = parser.isCrLfThroughout();
+    m_index = parser.takeIndex();
 }
 
 const FlatArray<Section> &ParsedBase::sections() const
@@ -248,18 +168,33 @@ const ParsedBase::NameIndex &ParsedBase::names() const
         while (size < 2 * count)
             size *= 2;
         NameIndex &index = holder.index;
-        index.table.resize(size, -1);
+        index.table.resize(size, NameIndex::Slot());
         index.next.resize(count, -1);
+        index.first.resize(count, 1);
         const size_t mask = size_t(size - 1);
+        // The hashes first, in one sweep; then each slot is asked for a few
+        // sections ahead of its use, so that the table's memory is on its way
+        // while the sections before are put in.
+        FlatArray<quint32> hashes;
+        hashes.resize(count, 0);
+        for (qsizetype i = 0; i < count; ++i)
+            hashes[i] = nameHash(all[i].name);
+        constexpr qsizetype kAhead = 16;
         for (qsizetype i = count - 1; i >= 0; --i) {
+            if (i >= kAhead)
+                __builtin_prefetch(&index.table[qsizetype(hashes[i - kAhead] & mask)], 1);
             const QByteArrayView name = all[i].name;
             if (name.isEmpty())
                 continue;
-            for (size_t slot = qHash(name, 0) & mask;; slot = (slot + 1) & mask) {
-                qint32 &entry = index.table[qsizetype(slot)];
-                if (entry < 0 || all[entry].name == name) {
-                    index.next[i] = entry;
-                    entry = qint32(i);
+            const quint32 hash = hashes[i];
+            for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                NameIndex::Slot &entry = index.table[qsizetype(slot)];
+                if (entry.section < 0 || (entry.hash == hash && sameName(all[entry.section].name, name))) {
+                    index.next[i] = entry.section;
+                    if (entry.section >= 0)
+                        index.first[entry.section] = 0;
+                    entry.section = qint32(i);
+                    entry.hash = hash;
                     break;
                 }
             }
@@ -297,10 +232,11 @@ qsizetype ParsedBase::firstSectionNamed(QByteArrayView name) const
     const NameIndex &index = names();
     const FlatArray<Section> &all = sections();
     const size_t mask = size_t(index.table.size() - 1);
-    for (size_t slot = qHash(name, 0) & mask;; slot = (slot + 1) & mask) {
-        const qint32 entry = index.table[qsizetype(slot)];
-        if (entry < 0 || all[entry].name == name)
-            return entry;
+    const quint32 hash = nameHash(name);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const NameIndex::Slot &entry = index.table[qsizetype(slot)];
+        if (entry.section < 0 || (entry.hash == hash && sameName(all[entry.section].name, name)))
+            return entry.section;
     }
 }
 
@@ -317,6 +253,26 @@ qsizetype ParsedBase::nextSectionNamed(qsizetype section) const
         return -1;
     }
     return names().next[section];
+}
+
+bool ParsedBase::isFirstOfName(qsizetype section) const
+{
+    return names().first[section] != 0;
+}
+
+qsizetype SectionFinder::first(QByteArrayView name)
+{
+    // The next number section is the guess; a list in file order (as exported)
+    // is found without a lookup.
+    const FlatArray<Section> &sections = m_base.sections();
+    while (m_next < sections.size() && !sections[m_next].number)
+        ++m_next;
+    if (m_next < sections.size() && sameName(sections[m_next].name, name)) {
+        const qsizetype guess = m_next++;
+        if (m_base.isFirstOfName(guess))
+            return guess;
+    }
+    return m_base.firstSectionNamed(name);
 }
 
 QList<qsizetype> ParsedBase::sectionsNamed(QByteArrayView name) const

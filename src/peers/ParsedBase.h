@@ -2,6 +2,7 @@
 
 #include "app/ByteBuffer.h"
 #include "app/ByteSink.h"
+#include "app/DisplayText.h"
 #include "peers/NumberList.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace PeerBase {
+
+class BaseParser;
 
 // One change to a file's lines: `count` lines from `first` on are replaced by
 // `lines`. A count of 0 inserts before `first`; first == lineCount() appends.
@@ -105,6 +108,10 @@ public:
     ParsedBase() = default;
     explicit ParsedBase(const QByteArray &data, const Dialect &dialect = sipDialect());
     explicit ParsedBase(ByteBuffer data, const Dialect &dialect = sipDialect());
+    // Reads the file and parses it while reading, each piece while it is
+    // fresh in the cache; *encoding is the whole file's (DisplayText::detect).
+    static bool read(const QString &path, ParsedBase *base, DisplayText::Encoding *encoding,
+                     QString *error = nullptr, const Dialect &dialect = sipDialect());
     // For tests and callers that hold lines already: parses the lines joined by LF.
     static ParsedBase fromLines(const QList<QByteArray> &lines);
 
@@ -143,6 +150,8 @@ public:
     qsizetype firstSectionNamed(QByteArrayView name) const;
     qsizetype nextSectionNamed(qsizetype section) const;
     QList<qsizetype> sectionsNamed(QByteArrayView name) const;
+    // Whether no section before this one has its name.
+    bool isFirstOfName(qsizetype section) const;
     // Builds the index of section names now rather than at the first lookup.
     void indexNames() const;
 
@@ -167,10 +176,12 @@ public:
     qsizetype editStart(const LineEdit &edit) const;
 
 private:
+    friend class BaseParser;
     struct Storage;
     struct Index;
     struct NameIndex;
     void parse();
+    void take(BaseParser &parser);
     const NameIndex &names() const;
 
     const Dialect *m_dialect = &sipDialect();
@@ -243,6 +254,53 @@ public:
 
 private:
     LineWalker m_walker;
+};
+
+inline bool LineWalker::next(Line *line)
+{
+    if (m_at >= m_until)
+        return false;
+    // The first line end at or after m_at.
+    qsizetype end = m_size;
+    for (;;) {
+        // The line may have begun in a block before this one.
+        const qsizetype offset = qMax<qsizetype>(0, m_at - m_blockAt);
+        const quint64 pending = offset < 64 ? m_ends & ~((quint64(1) << offset) - 1) : 0;
+        if (pending) {
+            end = m_blockAt + __builtin_ctzll(pending);
+            break;
+        }
+        if (m_blockAt + 64 >= m_size)
+            break; // the last line, without a line end
+        loadBlock(qMax(m_blockAt + 64, m_at));
+    }
+    line->index = m_index++;
+    line->at = m_at;
+    qsizetype textEnd = end;
+    if (end < m_size && m_data[end] == '\n' && end > m_at && m_data[end - 1] == '\r')
+        --textEnd;
+    line->text = QByteArrayView(m_data + m_at, textEnd - m_at);
+    line->next = end < m_size ? end + 1 : m_size;
+    m_at = line->next;
+    return true;
+}
+
+// Finds the first section of each name of a list (firstSectionNamed), fast
+// when the list follows the file: each name is first compared with the next
+// number section's.
+class SectionFinder
+{
+public:
+    explicit SectionFinder(const ParsedBase &base)
+        : m_base(base)
+    {
+        base.indexNames();
+    }
+    qsizetype first(QByteArrayView name);
+
+private:
+    const ParsedBase &m_base;
+    qsizetype m_next = 0;
 };
 
 // Lines found by their index, mostly in rising order (a diff, a list of

@@ -1,6 +1,7 @@
 #pragma once
 
 // What a parsed base holds besides its bytes; for ParsedBase's own sources.
+#include "peers/NameHash.h"
 #include "peers/ParsedBase.h"
 
 #include <atomic>
@@ -14,8 +15,13 @@ struct ParsedBase::Storage {
 };
 
 struct ParsedBase::NameIndex {
-    FlatArray<qint32> table; // section index by name hash, -1 where empty
+    struct Slot {
+        qint32 section = -1; // -1 where empty
+        quint32 hash = 0; // of the section's name: most other names are passed without a look at them
+    };
+    FlatArray<Slot> table; // by name hash
     FlatArray<qint32> next; // the next section of the same name, by section
+    FlatArray<quint8> first; // 1 for the first section of its name
 };
 
 struct ParsedBase::Index {

@@ -25,39 +25,7 @@ LineWalker::LineWalker(const char *data, qsizetype size, qsizetype index, qsizet
 void LineWalker::loadBlock(qsizetype from)
 {
     m_blockAt = from;
-    const qsizetype available = m_size - from;
-    const Block block(m_data + from, available);
-    const bool nextIsLf = available > 64 && m_data[from + 64] == '\n';
-    m_ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
-}
-
-bool LineWalker::next(Line *line)
-{
-    if (m_at >= m_until)
-        return false;
-    // The first line end at or after m_at.
-    qsizetype end = m_size;
-    for (;;) {
-        // The line may have begun in a block before this one.
-        const qsizetype offset = qMax<qsizetype>(0, m_at - m_blockAt);
-        const quint64 pending = offset < 64 ? m_ends & ~below(int(offset)) : 0;
-        if (pending) {
-            end = m_blockAt + lowestBit(pending);
-            break;
-        }
-        if (m_blockAt + 64 >= m_size)
-            break; // the last line, without a line end
-        loadBlock(qMax(m_blockAt + 64, m_at));
-    }
-    line->index = m_index++;
-    line->at = m_at;
-    qsizetype textEnd = end;
-    if (end < m_size && m_data[end] == '\n' && end > m_at && m_data[end - 1] == '\r')
-        --textEnd;
-    line->text = QByteArrayView(m_data + m_at, textEnd - m_at);
-    line->next = end < m_size ? end + 1 : m_size;
-    m_at = line->next;
-    return true;
+    m_ends = blockLineEnds(m_data, m_size, from);
 }
 
 Line LineCursor::at(qsizetype i)
@@ -123,18 +91,13 @@ void putLinesCrLf(const char *data, qsizetype size, qsizetype from, qsizetype un
         qsizetype b = lineStart;
         bool lineCut = false; // a line runs past the piece
         while (b < pieceEnd) {
-            const qsizetype available = size - b;
-            const Block block(data + b, available);
-            const bool nextIsLf = available > 64 && data[b + 64] == '\n';
-            quint64 ends = lineEnds(block.equal('\n'), block.equal('\r'), nextIsLf);
+            quint64 ends = blockLineEnds(data, size, b);
             if (b + 64 > pieceEnd)
                 ends &= below(int(pieceEnd - b));
             while (ends) {
                 const qsizetype end = b + lowestBit(ends);
                 ends &= ends - 1;
-                qsizetype textEnd = end;
-                if (data[end] == '\n' && end > lineStart && data[end - 1] == '\r')
-                    --textEnd;
+                const qsizetype textEnd = lineTextEnd(data, lineStart, end);
                 const qsizetype length = textEnd - lineStart;
                 if (textEnd + 16 <= size) {
                     for (qsizetype k = 0; k < length; k += 16)

@@ -10,11 +10,8 @@ namespace PeerBase {
 
 bool readBase(const QString &path, ParsedBase *base, QString *error)
 {
-    ByteBuffer data;
-    if (!TextFile::readAll(path, &data, error))
-        return false;
-    *base = ParsedBase(std::move(data));
-    return true;
+    DisplayText::Encoding encoding;
+    return ParsedBase::read(path, base, &encoding, error);
 }
 
 namespace {
@@ -46,13 +43,17 @@ bool readNumbers(const QString &path, const std::function<void(QByteArrayView)> 
     return scanNumbers(path, &scanner, error);
 }
 
-bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error)
+bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits, QString *error,
+               DataWrite::Outcome *said)
 {
     // Streamed: the lines go to the file as they are rendered, through a buffer of a fixed size.
-    const DataWrite::Outcome outcome =
-        DataWrite::commit(request, [&base, &edits](ByteSink &sink) { base.render(edits, sink); });
+    const QByteArrayView previous = base.data();
+    const DataWrite::Outcome outcome = DataWrite::commit(
+        request, [&base, &edits](ByteSink &sink) { base.render(edits, sink); }, &previous);
     if (!outcome.written && error)
         *error = outcome.reason;
+    if (said)
+        *said = outcome;
     return outcome.written;
 }
 

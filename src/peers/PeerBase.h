@@ -16,9 +16,9 @@ namespace PeerBase {
 bool readBase(const QString &path, ParsedBase *base, QString *error = nullptr);
 // Writes the base with the edits applied (every line followed by CR LF)
 // through the one entry point of data-file writes; on failure returns false
-// with the reason in *error.
+// with the reason in *error. *outcome gets what the write said.
 bool writeBase(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
-               QString *error = nullptr);
+               QString *error = nullptr, DataWrite::Outcome *outcome = nullptr);
 
 // Whole-base operations report how far they got: progress(done) every
 // kProgressStep items and once at the end.

@@ -5,6 +5,12 @@
 
 #include <QHash>
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 
 namespace PeerBase {
@@ -77,11 +83,69 @@ const char *valueStart(const char *p, const char *end)
     return p < end ? p + 1 : end;
 }
 
-// What the rules make of one line: the rule it fails, or -1. *stop: the line
-// ends the examination (empty or a '[' once spaces are left out).
-int examine(QByteArrayView line, bool *stop)
+const RulesByFirst kByFirst;
+
+// Each rule's key as 16 bytes, the key's own first, for a comparison at once.
+struct KeyPatterns {
+    alignas(16) char bytes[kRuleCount][16] = {};
+    quint32 masks[kRuleCount] = {};
+    KeyPatterns()
+    {
+        for (int r = 0; r < kRuleCount; ++r) {
+            const QByteArrayView key = kRules[r].key;
+            std::memcpy(bytes[r], key.data(), size_t(qMin<qsizetype>(key.size(), 16)));
+            masks[r] = key.size() >= 16 ? 0xFFFFu : (quint32(1) << key.size()) - 1;
+        }
+    }
+};
+const KeyPatterns kPatterns;
+
+// Whether the value (spaces left out, up to a ';') is exactly wanted.
+inline bool valueIs(const char *p, const char *end, QByteArrayView wanted)
 {
-    static const RulesByFirst byFirst;
+    qsizetype matched = 0;
+    for (; p < end && *p != ';'; ++p) {
+        if (*p == ' ')
+            continue;
+        if (matched == wanted.size() || *p != wanted[matched])
+            return false;
+        ++matched;
+    }
+    return matched == wanted.size();
+}
+
+// The key at p, as its bytes stand (the usual line: no space inside the key)
+// compared 16 bytes at once where the bytes are there; else with the line's
+// spaces left out. The place after the key, or null.
+inline const char *keyAt(const char *p, const char *end, const char *dataEnd, int r)
+{
+    const QByteArrayView key = kRules[r].key;
+    const qsizetype n = key.size();
+    if (end - p < n)
+        return nullptr; // too short even with no spaces to leave out
+#if defined(__SSE2__)
+    if (dataEnd - p >= 16 && n <= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i wanted = _mm_load_si128(reinterpret_cast<const __m128i *>(kPatterns.bytes[r]));
+        const quint32 mask = kPatterns.masks[r];
+        const quint32 same = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) & mask;
+        if (same == mask)
+            return p + n;
+        // The first byte that differs: only a space there can still match.
+        if (p[__builtin_ctz(~same & mask)] != ' ')
+            return nullptr;
+    }
+#else
+    Q_UNUSED(dataEnd);
+#endif
+    return matchKey(p, end, key);
+}
+
+// What the rules make of one line: the rule it fails, or -1. *stop: the line
+// ends the examination (empty or a '[' once spaces are left out). dataEnd:
+// where the bytes the line lies in end.
+int examine(QByteArrayView line, const char *dataEnd, bool *stop)
+{
     const char *p = line.data();
     const char *const end = p + line.size();
     while (p < end && *p == ' ')
@@ -89,11 +153,11 @@ int examine(QByteArrayView line, bool *stop)
     *stop = p == end || *p == '[';
     if (*stop)
         return -1;
-    for (const qint8 r : byFirst.first[static_cast<unsigned char>(*p)]) {
+    for (const qint8 r : kByFirst.first[static_cast<unsigned char>(*p)]) {
         if (r < 0)
             break;
         const Rule &rule = kRules[r];
-        const char *after = matchKey(p, end, rule.key);
+        const char *after = keyAt(p, end, dataEnd, r);
         if (!after)
             continue;
         const char *value = valueStart(after, end);
@@ -101,11 +165,11 @@ int examine(QByteArrayView line, bool *stop)
         if (rule.counter == Counter::Error) {
             wrong = true;
             for (const QByteArrayView allowed : rule.allowed) {
-                if (!allowed.isNull() && SipRules::valueBeforeCommentIs(QByteArrayView(value, end), allowed))
+                if (!allowed.isNull() && valueIs(value, end, allowed))
                     wrong = false;
             }
         } else {
-            wrong = SipRules::valueBeforeCommentIs(QByteArrayView(value, end), {});
+            wrong = valueIs(value, end, {});
         }
         return wrong ? r : -1;
     }
@@ -157,14 +221,15 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
     FlatArray<quint8> touched;
     touched.resize(sections.size(), 0);
     QHash<qsizetype, qsizetype> replacedAt; // line -> its edit
+    const char *const dataEnd = base.data().data() + base.size();
     bool anyRepaired = false;
+    SectionFinder finder(base);
 
     for (qsizetype p = 0; p < numbers.size(); ++p) {
         const QByteArrayView number = numbers[p];
         PeerCheck row;
-        row.number = p;
         row.firstFinding = result.findings.size();
-        for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+        for (qsizetype s = finder.first(number); s >= 0; s = base.nextSectionNamed(s)) {
             const Section &section = sections[s];
             if (section.reserved)
                 continue;
@@ -179,7 +244,9 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
                         text = result.edits[it.value()].lines.first();
                 }
                 bool stop = false;
-                const int r = examine(text, &stop);
+                // A replaced line lies in the edit's own bytes.
+                const char *textEnd = text.data() == line.text.data() ? dataEnd : text.data() + text.size();
+                const int r = examine(text, textEnd, &stop);
                 if (r >= 0) {
                     const Rule &rule = kRules[r];
                     CheckFinding finding;
@@ -215,7 +282,6 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
                     break;
             }
         }
-        row.findingCount = result.findings.size() - row.firstFinding;
         anyRepaired = anyRepaired || row.repaired();
         result.rows.append(row);
         if (progress && (p + 1) % kProgressStep == 0)
@@ -230,29 +296,32 @@ BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Pro
     return result;
 }
 
-QString checkStateText(const PeerCheck &row)
+QString checkStateText(const PeerCheck &row, bool saved)
 {
-    return row.repaired() ? QStringLiteral("Исправлен") : QStringLiteral("В норме");
+    if (!row.repaired())
+        return QStringLiteral("В норме");
+    return saved ? QStringLiteral("Исправлен") : QStringLiteral("Не сохранено");
 }
 
-void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteBuffer *out)
+void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encoding encoding, ByteSink &out)
 {
     const PeerCheck &row = check.rows[r];
+    const qsizetype count = check.findingCount(row);
     bool first = true;
-    auto startLine = [&first, out] {
+    auto startLine = [&first, &out] {
         if (!first)
-            out->append('\n');
+            out.put("\n", 1);
         first = false;
     };
     auto numbered = [&](const CheckFinding &f, QByteArrayView text) {
         startLine();
-        out->append(QByteArrayView("  стр. "));
-        out->append(QByteArray::number(f.line + 1));
-        out->append(QByteArrayView(": "));
+        out.put(QByteArrayView("  стр. "));
+        out.put(QByteArray::number(f.line + 1));
+        out.put(QByteArrayView(": "));
         DisplayText::appendAsUtf8(text, encoding, out);
     };
     auto section = [&](bool keptOnes, bool afterTexts) {
-        for (qsizetype i = 0; i < row.findingCount; ++i) {
+        for (qsizetype i = 0; i < count; ++i) {
             const CheckFinding &f = check.finding(row, i);
             if (check.kept(f) != keptOnes)
                 continue;
@@ -264,19 +333,19 @@ void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encodi
     };
     bool anyReplaced = false;
     bool anyKept = false;
-    for (qsizetype i = 0; i < row.findingCount; ++i)
+    for (qsizetype i = 0; i < count; ++i)
         (check.kept(check.finding(row, i)) ? anyKept : anyReplaced) = true;
     if (anyReplaced) {
         startLine();
-        out->append(QByteArrayView("Было:"));
+        out.put(QByteArrayView("Было:"));
         section(false, false);
         startLine();
-        out->append(QByteArrayView("Стало:"));
+        out.put(QByteArrayView("Стало:"));
         section(false, true);
     }
     if (anyKept) {
         startLine();
-        out->append(QByteArrayView("Пустой secret оставлен как есть:"));
+        out.put(QByteArrayView("Пустой secret оставлен как есть:"));
         section(true, false);
     }
 }
@@ -284,8 +353,19 @@ void appendCheckDetails(const BaseCheck &check, qsizetype r, DisplayText::Encodi
 QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding)
 {
     ByteBuffer out;
-    appendCheckDetails(check, row, encoding, &out);
+    ByteBufferSink sink(&out);
+    appendCheckDetails(check, row, encoding, sink);
+    sink.finish();
     return QString::fromUtf8(out.constData(), out.size());
+}
+
+QString checkSummaryText(qsizetype checked, qsizetype repaired, bool saved)
+{
+    return QStringLiteral("Проверено номеров: %1, %2: %3, в норме: %4")
+        .arg(checked)
+        .arg(saved ? QStringLiteral("исправлено") : QStringLiteral("не сохранено"))
+        .arg(repaired)
+        .arg(checked - repaired);
 }
 
 QString checkWriteFailedText(const QString &fileName, const QString &reason)

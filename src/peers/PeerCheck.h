@@ -22,13 +22,11 @@ struct CheckFinding {
     qint64 beforeSize = 0;
 };
 
-// The result row of one number.
+// The result row of one number (the row's index is the number's in the list).
 struct PeerCheck {
-    qsizetype number = 0; // index into the check's numbers
     int errorCount = 0; // wrong values replaced by the standard line
     int emptyCount = 0; // empty values (all replaced by a default line but secret)
-    qsizetype firstFinding = 0; // its findings, in file order, in the check's findings
-    qsizetype findingCount = 0;
+    qint64 firstFinding = 0; // its findings, in file order, from here in the check's findings
     bool repaired() const { return errorCount != 0 || emptyCount != 0; }
 };
 
@@ -43,7 +41,13 @@ struct BaseCheck {
     LineEdits edits;
     bool needsWrite = false;
 
-    QByteArrayView number(const PeerCheck &row) const { return numbers[row.number]; }
+    qsizetype rowIndex(const PeerCheck &row) const { return &row - rows.data(); }
+    QByteArrayView number(const PeerCheck &row) const { return numbers[rowIndex(row)]; }
+    qsizetype findingCount(const PeerCheck &row) const
+    {
+        const qsizetype r = rowIndex(row);
+        return (r + 1 < rows.size() ? rows[r + 1].firstFinding : findings.size()) - row.firstFinding;
+    }
     const CheckFinding &finding(const PeerCheck &row, qsizetype i) const { return findings[row.firstFinding + i]; }
     QByteArrayView before(const CheckFinding &finding) const
     {
@@ -65,14 +69,19 @@ struct BaseCheck {
 // then with the count of numbers done so far, and at the end.
 BaseCheck CheckBase(const ParsedBase &base, const NumberList &numbers, const Progress &progress = {});
 
-// "Исправлен" or "В норме".
-QString checkStateText(const PeerCheck &row);
+// "Исправлен" or "В норме"; "Не сохранено" for a repaired number when the
+// repaired base could not be written (saved false).
+QString checkStateText(const PeerCheck &row, bool saved = true);
 // What the check did to the number's lines, for a person: "Было:" with the
 // lines it replaced, "Стало:" with what took their place, and the empty
 // secrets it left. Empty for a number in order.
 QString checkDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding);
-// The same as UTF-8, added to out.
-void appendCheckDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding, ByteBuffer *out);
+// The same as UTF-8, handed to out.
+void appendCheckDetails(const BaseCheck &check, qsizetype row, DisplayText::Encoding encoding, ByteSink &out);
+// The line above the rows: "Проверено номеров: 100000, исправлено: 12, в
+// норме: 99988" ("не сохранено" in place of "исправлено" when the repaired
+// base could not be written).
+QString checkSummaryText(qsizetype checked, qsizetype repaired, bool saved = true);
 // The row added when the repaired base could not be written.
 QString checkWriteFailedText(const QString &fileName, const QString &reason);
 

@@ -10,14 +10,24 @@ namespace PeerBase {
 
 NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number)
 {
+    return firstContextLine(base, base.firstSectionNamed(number));
+}
+
+NotedLine firstContextLine(const ParsedBase &base, qsizetype firstSection)
+{
     // Any header of that name counts here, reserved or not. The parse noted
     // each section's first context line before its first blank line.
-    for (qsizetype s = base.firstSectionNamed(number); s >= 0; s = base.nextSectionNamed(s)) {
+    for (qsizetype s = firstSection; s >= 0; s = base.nextSectionNamed(s)) {
         const NotedLine &line = base.sections()[s].firstNoted;
         if (line.isValid())
             return line;
     }
     return {};
+}
+
+ContextOutcome missingContextOutcome(const ParsedBase &base, QByteArrayView number)
+{
+    return base.firstSectionNamed(number) >= 0 ? ContextOutcome::NoContextLine : ContextOutcome::NotFound;
 }
 
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context)
@@ -28,7 +38,7 @@ ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, c
         return {ContextOutcome::Refused, {}};
     const NotedLine line = firstContextLine(base, number);
     if (!line.isValid())
-        return {ContextOutcome::NotFound, {}};
+        return {missingContextOutcome(base, number), {}};
     return {ContextOutcome::Changed, {{line.index, 1, {"context = " + context}, line.at}}};
 }
 
@@ -39,9 +49,12 @@ QString contextResultText(ContextOutcome outcome)
         return QStringLiteral(" обработан");
     case ContextOutcome::NotFound:
         return QStringLiteral(" не существует в базе");
+    case ContextOutcome::NoContextLine:
+        return QStringLiteral(" не обработан: у номера нет строки context");
     case ContextOutcome::Refused:
         return QStringLiteral(" не обработан: имя контекста содержит перевод строки");
     case ContextOutcome::EmptyFile:
+    case ContextOutcome::Skipped:
         break;
     }
     return {};

@@ -14,9 +14,11 @@ namespace PeerBase {
 
 enum class ContextOutcome {
     Changed, // the context line was replaced
-    NotFound, // no section of the number has a context line within its first block of lines
+    NotFound, // the number has no section
+    NoContextLine, // no section of the number has a context line within its first block of lines
     EmptyFile, // the file has no lines at all
     Refused, // the context holds a line break, which would split the line
+    Skipped, // a line of a number list that is blank: nothing to look for
 };
 struct ContextChange {
     ContextOutcome outcome = ContextOutcome::NotFound;
@@ -28,8 +30,13 @@ struct ContextChange {
 ContextChange ChangePeerContext(const ParsedBase &base, QByteArrayView number, const QByteArray &context);
 // The line ChangePeerContext replaces (not valid when there is none).
 NotedLine firstContextLine(const ParsedBase &base, QByteArrayView number);
+// The same from the first section of the number's name (or -1).
+NotedLine firstContextLine(const ParsedBase &base, qsizetype firstSection);
+// Why a number has no such line: NotFound or NoContextLine.
+ContextOutcome missingContextOutcome(const ParsedBase &base, QByteArrayView number);
 // What the mass switch writes after the number: " обработан", " не существует
-// в базе", or nothing for an empty file.
+// в базе", " не обработан: ..." with the reason, or nothing for an empty file
+// and a blank list line.
 QString contextResultText(ContextOutcome outcome);
 
 enum class SectionOutcome {

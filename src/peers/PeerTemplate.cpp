@@ -55,7 +55,7 @@ bool SaveTemplate(const QString &path, const PeerTemplate &t, const QString &key
 bool LoadTemplate(const QString &path, const QString &keyPath, TemplateRead *read, QString *error)
 {
     QByteArray bytes;
-    if (!TextFile::readAll(path, &bytes, error))
+    if (!TextFile::readAll(path, &bytes, error) || !TextFile::dropByteOrderMark(&bytes, error))
         return false;
     QByteArray key;
     if (TemplateSecret::isSealed(bytes) && QFileInfo::exists(keyPath))

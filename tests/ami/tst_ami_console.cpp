@@ -82,6 +82,7 @@ private slots:
     void sessionResetClosesWithoutTouchingControls();
     void settingsButtonOpensDialog();
     void terminalKeepsTheLastLines();
+    void reloadOfABrokenFileAsksFirst();
 
 private:
     // Confirms the settings for this server and logs in with the connect button.
@@ -356,6 +357,35 @@ void TestAmiConsole::terminalKeepsTheLastLines()
     m_tab->AMITerminal->appendNote(QStringLiteral("Авторизация"));
     QCOMPARE(document->blockCount(), AmiTerminal::kMaxLines);
     QCOMPARE(document->firstBlock().text(), QStringLiteral("Event: %1").arg(extra + 2));
+}
+
+void TestAmiConsole::reloadOfABrokenFileAsksFirst()
+{
+    // A window on files: sip.conf with a header Asterisk refuses.
+    Fixture::writeStandardDir();
+    TestFiles::write(QStringLiteral("sip.conf"), "[general]\r\n[100\r\ntype=friend\r\n");
+    m_frm = std::make_unique<Tfrm>();
+    m_tab = m_frm->amiTab;
+    QVERIFY(Fixture::start(*m_frm));
+    FakeAmiServer server;
+    logIn(server);
+    const qsizetype before = server.messages().size();
+
+    m_messages->answerNext(MessageBox::No);
+    m_tab->MenuItem2->trigger();
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("Asterisk не примет файл с ошибками и оставит прежнюю конфигурацию.\n\n"
+                                        "sip.conf: ошибок 1; первая — строка 2: нет закрывающей «]»: Asterisk не "
+                                        "примет файл\n\nВсё равно перезагрузить?")});
+    QCOMPARE(m_messages->entries().constFirst().kind, MessageBox::Confirmation);
+    // The dialplan is sound: its reload goes without a question; so does the
+    // broken file's once the user says yes.
+    m_tab->MenuItem1->trigger();
+    m_tab->MenuItem2->trigger();
+    QTRY_COMPARE(server.messages().size(), before + 2);
+    QVERIFY(server.messages()[before].contains("Command: dialplan reload"));
+    QVERIFY(server.messages()[before + 1].contains("Command: sip reload"));
+    QCOMPARE(m_messages->count(), 2);
 }
 
 QTEST_MAIN(TestAmiConsole)

@@ -6,6 +6,7 @@
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
@@ -15,11 +16,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -48,6 +50,8 @@ private Q_SLOTS:
     void sipDriverSwitch();
     void otherDriversFileSaidOnce_data();
     void otherDriversFileSaidOnce();
+    void settingsFileWithByteOrderMark();
+    void pictureButtonsHaveTooltips();
     void accessibleIdsOnRequest();
 
 };
@@ -60,11 +64,11 @@ void TestMainWindow::startsOnInfoTabWithFirstNumberShown()
 
     QCOMPARE(frm.PGcontrol->currentIndex(), 0);
     QCOMPARE(m_messages->count(), 0);
-    auto *lBox1 = frm.findChild<QListWidget *>(QStringLiteral("lBox1"));
+    auto *lBox1 = frm.findChild<NumberListView *>(QStringLiteral("lBox1"));
     QVERIFY(lBox1);
     QCOMPARE(lBox1->count(), 4);
     QCOMPARE(lBox1->currentRow(), 0);
-    QCOMPARE(lBox1->currentItem()->text(), QStringLiteral("100"));
+    QCOMPARE(lBox1->currentText(), QStringLiteral("100"));
     QCOMPARE(frm.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Контекст: [office]"));
     QCOMPARE(frm.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("office"));
     QCOMPARE(frm.state().PeerText, (QList<QByteArray>{"[100]", "secret=a", "context=office"}));
@@ -113,7 +117,7 @@ void TestMainWindow::statusBarFollowsTheTab()
 
     // Clicking another number refreshes the status bar for the current tab.
     frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
-    frm.findChild<QListWidget *>(QStringLiteral("lBox1"))->setCurrentRow(2);
+    frm.findChild<NumberListView *>(QStringLiteral("lBox1"))->setCurrentRow(2);
     QCOMPARE(frm.statusText(1), QStringLiteral("Номеров в базе: 4"));
 }
 
@@ -229,9 +233,13 @@ void TestMainWindow::statusPanelFollowsWidth()
     for (int i = 1; i < 5; ++i)
         others += frm.StBarPanel[size_t(i)]->width();
     QVERIFY(narrow + others <= 818);
+    // At the narrowest the picture beside "Применить" stays clear of it.
+    QVERIFY(!frm.peersTab->Image3->geometry().intersects(frm.peersTab->Button1->geometry()));
     frm.resize(1000, 700);
     QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
-    QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332);
+    // The number panel is 284 wide, or as wide as its tool bar needs.
+    QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332 - (frm.peersTab->pnl1->width() - 284));
+    QVERIFY(frm.peersTab->pnl1->width() >= frm.peersTab->TlBar->sizeHint().width());
     QCOMPARE(frm.peersTab->MemPanel->height(), 700 - 322);
 }
 
@@ -519,6 +527,38 @@ void TestMainWindow::otherDriversFileSaidOnce()
     frm.LoadDataFiles();
     QCOMPARE(m_messages->count(), 1);
     QVERIFY(frm.statusText(0).contains(status));
+}
+
+// Saved by a Windows editor: the first key is still read (a lost "client"
+// key would mean FTP mode).
+void TestMainWindow::settingsFileWithByteOrderMark()
+{
+    Fixture::writeStandardDir();
+    TestFiles::write(QStringLiteral("Vestaro.conf"), "\xef\xbb\xbf" + Fixture::localSettings());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QVERIFY(frm.state().Settings.mode == SourceMode::Local);
+    QCOMPARE(frm.peersTab->lBox1->count(), 4);
+    QCOMPARE(m_messages->count(), 0);
+}
+
+// Buttons that show only a picture say what they do when the mouse rests on them.
+void TestMainWindow::pictureButtonsHaveTooltips()
+{
+    Fixture::writeStandardDir();
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    const QList<QPair<const char *, QString>> expected = {
+        {"ToolButton18", QStringLiteral("Фильтр номеров по контексту")},
+        {"ToolButton25", QStringLiteral("Экспорт списка номеров")},
+        {"ToolButton23", QStringLiteral("Панель перехода к контексту")},
+        {"ToolButton28", QStringLiteral("Подсветка синтаксиса")},
+        {"ToolButton1", QStringLiteral("Подключиться к AMI")},
+    };
+    for (const auto &[name, tip] : expected)
+        QCOMPARE(frm.findChild<QToolButton *>(QString::fromLatin1(name))->toolTip(), tip);
+    for (QToolButton *button : frm.findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^ToolButton\\d+$"))))
+        QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
 }
 
 void TestMainWindow::accessibleIdsOnRequest()

@@ -2,8 +2,9 @@
 // after logins over FTP and to the exchange's manager interface, a template
 // saved with a password and a lost FTP connection, every file the program may
 // have written (the working folder with its settings, backups and saved
-// copies, the FTP server's folder, the user's configuration and data folders)
-// is searched for each password, and so are the protocol log and the terminal.
+// copies, the FTP server's folder, the user's configuration and data folders,
+// every object of the change history) is searched for each password, and so
+// are the protocol log and the terminal.
 #include "../ami/FakeAmiServer.h"
 #include "FtpDesk.h"
 
@@ -15,6 +16,9 @@
 #include "ftp/FtpSession.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "history/HistoryPlace.h"
+#include "history/HistoryRepo.h"
+#include "peers/PeersFixture.h"
 #include "peers/gui/Tfrm_newsip.h"
 #include "support/MainWindowFixture.h"
 
@@ -43,6 +47,43 @@ QList<QPair<QString, QByteArray>> filesUnder(const QStringList &folders)
         }
     }
     return files;
+}
+
+// Every object of every history repository, uncompressed: what git would show.
+QList<QPair<QString, QByteArray>> historyObjects()
+{
+    QList<QPair<QString, QByteArray>> objects;
+    QDirIterator it(HistoryPlace::rootFolder(), {QStringLiteral("*.git")}, QDir::Dirs);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString error;
+        auto repo = HistoryRepo::open(path, false, {}, &error);
+        if (!repo)
+            continue;
+        git_odb *odb = nullptr;
+        if (git_repository_odb(&odb, repo->raw()) < 0)
+            continue;
+        struct Walk {
+            git_odb *odb;
+            QString path;
+            QList<QPair<QString, QByteArray>> *objects;
+        } walk{odb, path, &objects};
+        git_odb_foreach(
+            odb,
+            [](const git_oid *id, void *payload) {
+                auto *w = static_cast<Walk *>(payload);
+                git_odb_object *object = nullptr;
+                if (git_odb_read(&object, w->odb, id) == 0) {
+                    w->objects->append({w->path, QByteArray(static_cast<const char *>(git_odb_object_data(object)),
+                                                            qsizetype(git_odb_object_size(object)))});
+                    git_odb_object_free(object);
+                }
+                return 0;
+            },
+            &walk);
+        git_odb_free(odb);
+    }
+    return objects;
 }
 
 } // namespace
@@ -100,6 +141,12 @@ void TestSecrets::passwordsStayOutOfFiles()
     dlg->save_shablon->click();
     QVERIFY(QFile::exists(templateFile));
 
+    // A number changed: the history of the exchange gets a change.
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    PeersFixture::clickRow(frm.peersTab, 0);
+    PeersFixture::pickContext(frm.peersTab, 1);
+    QTest::mouseClick(frm.peersTab->Button1, Qt::LeftButton);
+
     const QList<QByteArray> passwords{ftpPassword, amiPassword, templatePassword.toUtf8()};
     for (const QByteArray &password : passwords) {
         QVERIFY(!desk.log().join(QLatin1Char('\n')).contains(QString::fromUtf8(password)));
@@ -125,6 +172,13 @@ void TestSecrets::passwordsStayOutOfFiles()
         seen.append(path);
         for (const QByteArray &password : passwords)
             QVERIFY2(!bytes.contains(password), qPrintable(path + QStringLiteral(" holds a password")));
+    }
+    // Nor is one in the history, in any object git keeps.
+    const QList<QPair<QString, QByteArray>> objects = historyObjects();
+    QVERIFY(std::any_of(objects.begin(), objects.end(), [](const auto &o) { return o.second.contains("[100]"); }));
+    for (const auto &[repository, bytes] : objects) {
+        for (const QByteArray &password : passwords)
+            QVERIFY2(!bytes.contains(password), qPrintable(repository + QStringLiteral(" holds a password")));
     }
     // The search saw what the program wrote.
     for (const char *end : {"/Vestaro.conf", "/amiclient.conf", "/office.tpl", "/template.key", "/ftpsession/sip.conf",

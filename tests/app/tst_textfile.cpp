@@ -16,6 +16,8 @@ class TestTextFile : public QObject
 private Q_SLOTS:
     void splitLines_data();
     void splitLines();
+    void byteOrderMark_data();
+    void byteOrderMark();
     void writeEndsEveryLineWithCrLf();
     void readWriteKeepsForeignBytes();
     void failedWriteKeepsOldFile();
@@ -54,6 +56,39 @@ void TestTextFile::splitLines()
     QFETCH(QByteArray, data);
     QFETCH(QList<QByteArray>, lines);
     QCOMPARE(TextFile::splitLines(data), lines);
+}
+
+void TestTextFile::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("lines"); // joined by '|'; empty when refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("UTF-8 mark dropped") << QByteArray("\xef\xbb\xbf" "101\r\n102\r\n") << QByteArray("101|102")
+                                         << QString();
+    QTest::newRow("no mark") << QByteArray("101\n\xef\xbb\xbf") << QByteArray("101|\xef\xbb\xbf") << QString();
+    QTest::newRow("UTF-16 LE") << QByteArray("\xff\xfe" "1\0" "0\0", 6) << QByteArray() << QStringLiteral("UTF-16 LE");
+    QTest::newRow("UTF-16 BE") << QByteArray("\xfe\xff\0" "1", 4) << QByteArray() << QStringLiteral("UTF-16 BE");
+    QTest::newRow("UTF-32 LE") << QByteArray("\xff\xfe\0\0" "1\0\0\0", 8) << QByteArray()
+                               << QStringLiteral("UTF-32 LE");
+}
+
+// Lists, templates and settings files a person wrote in a Windows editor.
+void TestTextFile::byteOrderMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, refusal);
+    WorkDir dir;
+    TestFiles::write(QStringLiteral("list.txt"), bytes);
+    QList<QByteArray> read;
+    QString error;
+    QCOMPARE(TextFile::readTextLines(QStringLiteral("list.txt"), &read, &error), refusal.isEmpty());
+    if (refusal.isEmpty()) {
+        QCOMPARE(read, lines.split('|'));
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("файл в кодировке ") + refusal
+                        + QStringLiteral("; сохраните его в кодировке UTF-8 или Windows-1251"));
 }
 
 void TestTextFile::writeEndsEveryLineWithCrLf()

@@ -209,7 +209,7 @@ void TestCli::sameViewAsWindow()
     QCOMPARE(numbers.code, 0);
     QStringList listed;
     for (int i = 0; i < tab->lBox1->count(); ++i)
-        listed.append(tab->lBox1->item(i)->text());
+        listed.append(tab->lBox1->text(i));
     QCOMPARE(textLines(numbers.out), listed);
 
     const CliRunner::Result contexts = CliRunner::run({QStringLiteral("contexts")});
@@ -221,7 +221,7 @@ void TestCli::sameViewAsWindow()
 
     for (int row = 0; row < tab->lBox1->count(); ++row) {
         clickRow(tab, row);
-        const QString number = tab->lBox1->item(row)->text();
+        const QString number = tab->lBox1->text(row);
         const CliRunner::Result show = CliRunner::run({QStringLiteral("show"), number});
         QCOMPARE(show.code, 0);
         QStringList lines = textLines(show.out);

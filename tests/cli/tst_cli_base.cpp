@@ -80,15 +80,15 @@ void TestCliBase::switchContext_data()
     QTest::addColumn<QByteArray>("written"); // the context as it goes into the file
     QTest::addColumn<int>("code");
 
-    QTest::newRow("every number found, CR LF list") << kSip << QByteArray("101\r\n102\r\n") << "night"
-                                                    << QByteArray("night") << 0;
+    QTest::newRow("every number found, CR LF list")
+        << kSip << QByteArray("101\r\n102\r\n") << "night" << QByteArray("night") << 0;
     QTest::newRow("blank line, trailing space, missing, repeated, no context line")
         << kSip << QByteArray("101\n\n102 \n999\n103\n101\n104") << "night" << QByteArray("night") << 1;
     QTest::newRow("empty list: nothing to write") << kSip << QByteArray() << "night" << QByteArray("night") << 0;
     QTest::newRow("Windows-1251 context written as the dialplan's bytes")
         << kSip1251 << QByteArray("202\n201\n") << QString::fromUtf8("ночь") << kNight1251.mid(1, 4) << 0;
-    QTest::newRow("a context the dialplan lacks") << kSip << QByteArray("102\n") << "elsewhere"
-                                                  << QByteArray("elsewhere") << 0;
+    QTest::newRow("a context the dialplan lacks")
+        << kSip << QByteArray("102\n") << "elsewhere" << QByteArray("elsewhere") << 0;
 }
 
 void TestCliBase::switchContext()
@@ -105,23 +105,25 @@ void TestCliBase::switchContext()
     const PeerBase::ParsedBase base(sip);
     const PeerBase::MassSwitch core = PeerBase::SwitchContextByList(base, numbers, written);
 
-    const CliRunner::Result preview = cli(QStringLiteral("switch list.txt --dry-run"), {context});
-    QCOMPARE(preview.code, code);
+    const CliRunner::Result preview = cli(QStringLiteral("switch list.txt --dry-run"), { context });
+    QVERIFY2(preview.code == code,
+        qPrintable(QStringLiteral("exit %1, stderr: %2").arg(preview.code).arg(QString::fromUtf8(preview.err))));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), sip);
     QCOMPARE(preview.out.isEmpty(), core.edits.isEmpty());
 
-    const CliRunner::Result run = cli(QStringLiteral("switch list.txt"), {context});
-    QCOMPARE(run.code, code);
+    const CliRunner::Result run = cli(QStringLiteral("switch list.txt"), { context });
+    QVERIFY2(run.code == code,
+        qPrintable(QStringLiteral("exit %1, stderr: %2").arg(run.code).arg(QString::fromUtf8(run.err))));
     QStringList log = PeerBase::MassSwitchLog::opening(QStringLiteral("list.txt"), context, numbers.size());
-    for (qsizetype i = 0; i < numbers.size(); ++i)
-        log.append(PeerBase::MassSwitchLog::numberLine(QString::fromLatin1(numbers[i]), core.outcomes[i]));
+    log += PeerBase::MassSwitchLog::numberLines(numbers, core.outcomes, DisplayText::Encoding::Utf8, 0, numbers.size());
     log.append(PeerBase::MassSwitchLog::closing());
     QCOMPARE(QString::fromUtf8(run.out), log.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), core.edits.isEmpty() ? sip : base.render(core.edits));
     // Said on standard error: a missing context, blank lines, numbers left out.
     const QString err = QString::fromUtf8(run.err);
     QCOMPARE(err.contains(QStringLiteral("Не существует в")), context == QLatin1String("elsewhere"));
-    QCOMPARE(err.contains(QStringLiteral("пустых строк в списке: 1")), numbers.contains(QByteArray()));
+    QCOMPARE(err.contains(QStringLiteral("пустых строк в списке: 1")),
+        core.outcomes.count(PeerBase::ContextOutcome::Skipped) == 1);
     QCOMPARE(err.contains(QStringLiteral("не обработано номеров")), code != 0);
 }
 
@@ -131,8 +133,8 @@ void TestCliBase::check_data()
     QTest::addColumn<bool>("written");
 
     QTest::newRow("wrong and empty values, a number in two sections") << kSip << true;
-    QTest::newRow("in order, CR LF: file untouched") << QByteArray("[1]\r\ntype=friend\r\n\r\n[2]\r\nnat=yes\r\n")
-                                                    << false;
+    QTest::newRow("in order, CR LF: file untouched")
+        << QByteArray("[1]\r\ntype=friend\r\n\r\n[2]\r\nnat=yes\r\n") << false;
     QTest::newRow("only an empty secret: rewritten with CR LF") << QByteArray("[1]\nsecret=\n") << true;
     QTest::newRow("Windows-1251 base in order") << kSip1251 << false;
 }
@@ -148,12 +150,14 @@ void TestCliBase::check()
     QCOMPARE(core.needsWrite, written);
 
     const CliRunner::Result preview = cli(QStringLiteral("check --dry-run"));
-    QCOMPARE(preview.code, 0);
+    QVERIFY2(preview.code == 0,
+        qPrintable(QStringLiteral("exit %1, stderr: %2").arg(preview.code).arg(QString::fromUtf8(preview.err))));
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), sip);
     QCOMPARE(preview.out.isEmpty(), !written);
 
     const CliRunner::Result run = cli(QStringLiteral("check"));
-    QCOMPARE(run.code, 0);
+    QVERIFY2(
+        run.code == 0, qPrintable(QStringLiteral("exit %1, stderr: %2").arg(run.code).arg(QString::fromUtf8(run.err))));
     QCOMPARE(run.err, QByteArray());
     const DisplayText::Encoding encoding = DisplayText::detect(sip);
     QString rows;
@@ -180,12 +184,11 @@ void TestCliBase::filterAndExport_data()
     QTest::addColumn<QByteArray>("context"); // as the dialplan holds it; empty: no filter
 
     QTest::newRow("every number") << kSip << QStringList() << QByteArray();
-    QTest::newRow("by context: the last context line decides") << kSip << words("--context night")
-                                                              << QByteArray("night");
-    QTest::newRow("Windows-1251 context") << kSip1251 << QStringList{QStringLiteral("--context"), QString::fromUtf8("ночь")}
-                                          << kNight1251.mid(1, 4);
-    QTest::newRow("a context no number has: empty list") << kSip1251 << words("--context night")
-                                                         << QByteArray("night");
+    QTest::newRow("by context: the last context line decides")
+        << kSip << words("--context night") << QByteArray("night");
+    QTest::newRow("Windows-1251 context")
+        << kSip1251 << QStringList { QStringLiteral("--context"), QString::fromUtf8("ночь") } << kNight1251.mid(1, 4);
+    QTest::newRow("a context no number has: empty list") << kSip1251 << words("--context night") << QByteArray("night");
 }
 
 void TestCliBase::filterAndExport()
@@ -196,22 +199,25 @@ void TestCliBase::filterAndExport()
 
     TestFiles::write(QStringLiteral("sip.conf"), sip);
     const PeerBase::ParsedBase base(sip);
-    const PeerBase::NumberList listed =
-        context.isEmpty() ? base.numbers() : PeerBase::FilterByContext(base, base.numbers(), context);
+    const PeerBase::NumberList listed
+        = context.isEmpty() ? base.numbers() : PeerBase::FilterByContext(base, base.numbers(), context);
 
     const CliRunner::Result numbers = cli(QStringLiteral("numbers"), filter);
-    QCOMPARE(numbers.code, 0);
+    QVERIFY2(numbers.code == 0,
+        qPrintable(QStringLiteral("exit %1, stderr: %2").arg(numbers.code).arg(QString::fromUtf8(numbers.err))));
     QCOMPARE(numbers.out, records(listed.toList()));
 
     // The preview leaves an earlier export as it was; the export replaces it.
     TestFiles::write(QStringLiteral("out.txt"), "old\n");
     const CliRunner::Result preview = cli(QStringLiteral("export out.txt --dry-run"), filter);
-    QCOMPARE(preview.code, 0);
+    QVERIFY2(preview.code == 0,
+        qPrintable(QStringLiteral("exit %1, stderr: %2").arg(preview.code).arg(QString::fromUtf8(preview.err))));
     QVERIFY(preview.out.contains("--- out.txt\n+++ out.txt\n"));
     QVERIFY(preview.out.contains("\n-old\n"));
     QCOMPARE(TestFiles::read(QStringLiteral("out.txt")), QByteArray("old\n"));
     const CliRunner::Result run = cli(QStringLiteral("export out.txt"), filter);
-    QCOMPARE(run.code, 0);
+    QVERIFY2(
+        run.code == 0, qPrintable(QStringLiteral("exit %1, stderr: %2").arg(run.code).arg(QString::fromUtf8(run.err))));
     QCOMPARE(TestFiles::read(QStringLiteral("out.txt")), PeerBase::exportNumberList(listed));
 }
 

@@ -99,7 +99,7 @@ void TestCliUsage::refusals_data()
         << local << args({"set-context", "999", "office"}) << 1 << QStringLiteral("Номер 999 не существует в базе")
         << false;
     QTest::newRow("set-context: number without a context line")
-        << local << args({"set-context", "102", "office"}) << 1 << QStringLiteral("Номер 102 не существует в базе")
+        << local << args({"set-context", "102", "office"}) << 1 << QStringLiteral("Номер 102 не обработан: у номера нет строки context")
         << false;
     QTest::newRow("context with a line break")
         << local << QStringList{QStringLiteral("set-context"), QStringLiteral("100"), QStringLiteral("office\nsecret=x")}

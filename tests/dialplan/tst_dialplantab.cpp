@@ -65,6 +65,7 @@ private Q_SLOTS:
     void saveKeepsEveryOtherLineByteForByte();
     void saveRefusesCharacterTheFileCannotHold();
     void failedSaveKeepsTheText();
+    void saveRefusedByTheCheck();
     void reloadAndExitAskFirst();
     void resetSavesOrDropsAsAsked_data();
     void resetSavesOrDropsAsAsked();
@@ -192,7 +193,7 @@ void TestDialplanTab::leavingEditMode()
     QVERIFY(startOn(frm, Fixture::extensionsConf()));
     DialplanTab *tab = frm.dialplanTab;
     if (change)
-        typeAt(frm, 0, QStringLiteral(";"));
+        typeAt(frm, 2, QStringLiteral(";"));
     else
         tab->ToolButton10->click();
     const QByteArray edited = editorBytes(frm);
@@ -261,7 +262,7 @@ void TestDialplanTab::failedSaveKeepsTheText()
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
     frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
-    typeAt(frm, 0, QStringLiteral(";"));
+    typeAt(frm, 2, QStringLiteral(";"));
     QVERIFY(QDir(QStringLiteral("etc")).removeRecursively());
 
     frm.dialplanTab->ToolButton9->click();
@@ -276,11 +277,30 @@ void TestDialplanTab::failedSaveKeepsTheText()
 
 // A reload of the data files (after a deletion, a new number, a mass switch,
 // a login) and the exit do not drop unsaved dialplan text without asking.
+void TestDialplanTab::saveRefusedByTheCheck()
+{
+    // ";" before the first header leaves its lines before any section:
+    // Asterisk would refuse the file.
+    Tfrm frm;
+    QVERIFY(startOn(frm, Fixture::extensionsConf()));
+    typeAt(frm, 0, QStringLiteral(";"));
+
+    frm.dialplanTab->ToolButton9->click();
+
+    QCOMPARE(m_messages->texts(),
+             QStringList{QStringLiteral("Изменение не записано: файл стал бы недопустим для Asterisk\n\n"
+                                        "строка 2: строка до первого раздела: Asterisk не примет файл")});
+    QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), Fixture::extensionsConf());
+    QVERIFY(frm.dialplanTab->ToolButton9->isEnabled());
+    QVERIFY(frm.dialplanTab->ExtMemo->isModified());
+    QCOMPARE(frm.statusText(2), QStringLiteral("Изменен"));
+}
+
 void TestDialplanTab::reloadAndExitAskFirst()
 {
     Tfrm frm;
     QVERIFY(startOn(frm, Fixture::extensionsConf()));
-    typeAt(frm, 0, QStringLiteral(";"));
+    typeAt(frm, 2, QStringLiteral(";"));
     const QByteArray edited = editorBytes(frm);
 
     m_messages->answerNext(MessageBox::Choice2);
@@ -326,7 +346,7 @@ void TestDialplanTab::resetSavesOrDropsAsAsked()
     QFETCH(bool, saved);
     Tfrm frm;
     QVERIFY(startOn(frm, Fixture::extensionsConf()));
-    typeAt(frm, 0, QStringLiteral(";"));
+    typeAt(frm, 2, QStringLiteral(";"));
     const QByteArray edited = editorBytes(frm);
 
     m_messages->answerNext(MessageBox::Answer(answer));

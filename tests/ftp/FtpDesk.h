@@ -6,6 +6,11 @@
 
 #include <QStringList>
 
+// Where the session keeps its working copies (never the files of the same
+// names in the working directory, which are the user's own).
+inline const QString kSipCopy = QStringLiteral("ftpsession/current/sip.conf");
+inline const QString kDialplanCopy = QStringLiteral("ftpsession/current/extensions.conf");
+
 // The main window in FTP mode against a real server on 127.0.0.1 that holds
 // both data files. Create it inside a window test (working directory and
 // message answers are the test base's).

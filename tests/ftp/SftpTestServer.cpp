@@ -120,6 +120,18 @@ bool SftpTestServer::startSshd(QString *error)
         return false;
     writeFile(m_dir.filePath(QStringLiteral("authorized_keys")), readFile(clientKey + QStringLiteral(".pub")));
     const Account account = serverAccount();
+    // The account sshd runs as may not reach into the build folder (a clone
+    // under /root is closed to others): it runs a copy in the server's folder.
+    QString program = binary;
+    if (account.switched) {
+        program = m_dir.filePath(QStringLiteral("sshd"));
+        if (!QFileInfo::exists(program) && !QFile::copy(binary, program)) {
+            *error = QStringLiteral("cannot copy ") + binary + QStringLiteral(" to ") + program;
+            return false;
+        }
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    }
     handOver();
     // A fixed port may be taken by another process meanwhile: a few tries.
     const bool fixedPort = m_port != 0;
@@ -145,7 +157,7 @@ bool SftpTestServer::startSshd(QString *error)
                 ::_exit(127);
         });
         // sshd runs itself again for each connection, which needs its full path.
-        m_process.start(binary, { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), configPath });
+        m_process.start(program, { QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), configPath });
         if (!m_process.waitForStarted(10000)) {
             *error = QStringLiteral("sshd did not start: ") + m_process.errorString();
             return false;

@@ -51,6 +51,7 @@ private slots:
     void numbersChangedAndAdded();
     void dialplanSaved_data() { FtpTestServer::addServerColumn(); }
     void dialplanSaved();
+    void dialplanUploadRefusedKeepsText();
     void wholeBaseRunsStoreOnce_data() { FtpTestServer::addServerColumn(); }
     void wholeBaseRunsStoreOnce();
 };
@@ -73,7 +74,7 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
     QByteArray onServer = desk.server.file(QStringLiteral("sip.conf"));
     QVERIFY2(
         onServer.contains("[101]\r\n; \xcf\xf0\xee\xe4\xe0\xe6\xe8\r\ncontext = office\r\n"), onServer.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 
     // A new number through the dialog.
     bool filled = false;
@@ -98,9 +99,9 @@ void TestFtpEndToEnd::numbersChangedAndAdded()
     QVERIFY2(onServer.contains("\r\n[200]\r\n"), onServer.constData());
     QVERIFY(onServer.contains("context = office\r\n"));
     // Stored, then the whole load fetched it again.
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
     QCOMPARE(tab->lBox1->count(), 5);
-    QCOMPARE(tab->lBox1->currentItem()->text(), QStringLiteral("200"));
+    QCOMPARE(tab->lBox1->currentText(), QStringLiteral("200"));
     const QStringList sent = commands(desk.log());
     QVERIFY(sent.indexOf(QStringLiteral("STOR sip.conf")) >= 0);
     QVERIFY(sent.indexOf(QStringLiteral("STOR sip.conf")) < sent.indexOf(QStringLiteral("RETR sip.conf")));
@@ -126,13 +127,45 @@ void TestFtpEndToEnd::dialplanSaved()
     QCOMPARE(m_messages->count(), 0);
     const QByteArray saved = desk.server.file(QStringLiteral("extensions.conf"));
     QVERIFY2(saved.contains("\r\n[night]\r\nexten => s,1,Hangup()\r\n[office]\r\n"), saved.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), saved);
+    QCOMPARE(TestFiles::read(kDialplanCopy), saved);
     QCOMPARE(desk.frm.statusText(2), QStringLiteral("Сохранен"));
     // Stored, then fetched again.
     const QStringList sent = commands(desk.log());
     QVERIFY2(sent.indexOf(QStringLiteral("STOR extensions.conf")) >= 0, qPrintable(sent.join(QLatin1Char('|'))));
     QVERIFY(
         sent.indexOf(QStringLiteral("STOR extensions.conf")) < sent.indexOf(QStringLiteral("RETR extensions.conf")));
+}
+
+// The server refuses the file: the text is not shown as saved, and neither the
+// editor nor the working copy loses it.
+void TestFtpEndToEnd::dialplanUploadRefusedKeepsText()
+{
+    FtpServerOptions readOnly;
+    readOnly.perm = QStringLiteral("elr");
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, readOnly);
+    QVERIFY(desk.startAndLogIn());
+    DialplanTab *tab = desk.frm.dialplanTab;
+    desk.frm.PGcontrol->setCurrentIndex(Tfrm::TabContexts);
+    tab->ToolButton10->click();
+    tab->ExtMemo->setCursorPosition(3, 0);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("[night]\n"));
+    QApplication::sendEvent(tab->ExtMemo, &typed);
+    tab->ToolButton9->click();
+
+    QCOMPARE(m_messages->count(), 1);
+    QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка! 550")), qPrintable(m_messages->texts().first()));
+    QCOMPARE(desk.server.file(QStringLiteral("extensions.conf")), Fixture::extensionsConf());
+    QCOMPARE(desk.frm.statusText(2), QStringLiteral("Изменен"));
+    QVERIFY(tab->ToolButton9->isEnabled());
+    QVERIFY(TestFiles::read(kDialplanCopy).contains("\r\n[night]\r\n"));
+
+    // Leaving edit mode asks; "Отмена" keeps the text and edit mode.
+    m_messages->answerNext(MessageBox::Choice2);
+    tab->ToolButton10->click();
+    QCOMPARE(m_messages->texts().last(), QStringLiteral("План набора изменен. Сохранить изменения?"));
+    QVERIFY(!tab->ExtMemo->isReadOnly());
+    QVERIFY(tab->ExtMemo->text().contains(QStringLiteral("[night]")));
 }
 
 QTEST_MAIN(TestFtpEndToEnd)
@@ -155,7 +188,7 @@ void TestFtpEndToEnd::wholeBaseRunsStoreOnce()
     QCOMPARE(stores(), before + 1);
     QByteArray onServer = desk.server.file(QStringLiteral("sip.conf"));
     QVERIFY2(onServer.startsWith("[100]\r\ntype = friend\r\n"), onServer.constData());
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 
     // The mass switch, over every number of a list, likewise.
     TestFiles::write(QStringLiteral("list.txt"), "100\r\n101\r\n");
@@ -166,6 +199,6 @@ void TestFtpEndToEnd::wholeBaseRunsStoreOnce()
     QCOMPARE(stores(), before + 1);
     onServer = desk.server.file(QStringLiteral("sip.conf"));
     QCOMPARE(onServer.count("context = night\r\n"), 2);
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), onServer);
+    QCOMPARE(TestFiles::read(kSipCopy), onServer);
 }
 #include "tst_ftp_endtoend.moc"

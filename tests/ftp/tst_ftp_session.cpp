@@ -6,6 +6,7 @@
 #include "ftp/FtpSession.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
@@ -56,6 +57,7 @@ private slots:
     void missingAndCaseDifferentFiles();
     void uploadReplaces_data() { FtpTestServer::addServerColumn(); }
     void uploadReplaces();
+    void transferReconnectRestartsWatch();
     void unsentChangeKeptAtExit();
     void backupFolderMadeThenReused_data() { FtpTestServer::addServerColumn(); }
     void backupFolderMadeThenReused();
@@ -69,8 +71,9 @@ void TestFtpSession::loginLoadsBothFiles()
 {
     QFETCH(FtpTestServer::Kind, kind);
     FtpDesk desk(kind);
-    // An older copy in the working directory is replaced by the download.
-    TestFiles::write(QStringLiteral("sip.conf"), "[999]\r\ncontext=old\r\n");
+    // A file of the user's that has the name of a file on the server.
+    const QByteArray own = "[999]\r\ncontext=old\r\n";
+    TestFiles::write(QStringLiteral("sip.conf"), own);
     QVERIFY(desk.start());
     QVERIFY(!desk.frm.Btn_login->isHidden()); // offered should the dialog be closed
     QSignalSpy status(desk.frm.ftpfrm, &Tftpfrm::informerChanged);
@@ -86,8 +89,9 @@ void TestFtpSession::loginLoadsBothFiles()
     QCOMPARE(shown,
         (QStringList { QStringLiteral("Подключились..."), QStringLiteral("Запуск программы..."),
             QStringLiteral("Загрузка..."), QStringLiteral("Загрузка...") }));
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), Fixture::sipConf());
-    QCOMPARE(TestFiles::read(QStringLiteral("extensions.conf")), Fixture::extensionsConf());
+    QCOMPARE(TestFiles::read(kSipCopy), Fixture::sipConf());
+    QCOMPARE(TestFiles::read(kDialplanCopy), Fixture::extensionsConf());
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), own);
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 4);
     QVERIFY(desk.frm.state().ContextCount > 0);
     QVERIFY(!desk.frm.peersTab->ftpLogPanel->isHidden());
@@ -114,9 +118,10 @@ void TestFtpSession::loginLoadsBothFiles()
     // Exit removes the working copies fetched in this run, and only those.
     TestFiles::write(QStringLiteral("other.conf"), "mine");
     QVERIFY(desk.frm.close());
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
-    QVERIFY(!QFile::exists(QStringLiteral("extensions.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
+    QVERIFY(!QFile::exists(kDialplanCopy));
     QVERIFY(QFile::exists(QStringLiteral("other.conf")));
+    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), own);
     QVERIFY(!QFile::exists(QStringLiteral("ftpsession")));
 }
 
@@ -130,14 +135,15 @@ void TestFtpSession::loginRefusedBeforeConnecting()
     QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("Укажите все необходимые данные!") });
     QVERIFY(desk.log().isEmpty());
 
-    // A port that is no number: the status line says why, then clears.
+    // A port that is no number: the status line says why, and says it again
+    // once the pauses are over, until the next attempt.
     desk.frm.state().FtpPort = QStringLiteral("21a");
     QSignalSpy status(desk.frm.ftpfrm, &Tftpfrm::informerChanged);
     desk.login();
     QCOMPARE(status.size(), 3);
     QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Ошибка! \"21a\" не является номером порта"));
     QCOMPARE(status.at(1).at(0).toString(), QStringLiteral("Отключение..."));
-    QCOMPARE(status.at(2).at(0).toString(), QString());
+    QCOMPARE(status.at(2).at(0).toString(), status.at(0).at(0).toString());
     QVERIFY(desk.log().isEmpty());
     QVERIFY(desk.frm.ftpfrm->isVisible());
     QVERIFY(!desk.frm.ftpfrm->Tim->isActive());
@@ -154,6 +160,8 @@ void TestFtpSession::wrongPassword()
     QVERIFY(!desk.loggedIn());
     QVERIFY(desk.frm.ftpfrm->isVisible());
     QVERIFY(status.first().at(0).toString().startsWith(QStringLiteral("Ошибка! 530")));
+    // The reason stays on the status line, not for a moment only.
+    QCOMPARE(desk.frm.ftpfrm->Informer->text(), status.first().at(0).toString());
     // The 530 goes to a box, once the login has ended, and not to the log.
     QTRY_COMPARE(m_messages->count(), 1);
     QVERIFY2(m_messages->texts().first().startsWith(QStringLiteral("Ошибка сервер ответил: 530")),
@@ -196,7 +204,7 @@ void TestFtpSession::missingAndCaseDifferentFiles()
     desk.login();
     QVERIFY(desk.loggedIn());
     QCOMPARE(m_messages->texts(), QStringList { QStringLiteral("Ошибка загрузки файла: sip.conf c FTP сервера!") });
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
     QCOMPARE(desk.frm.peersTab->lBox1->count(), 0);
     QVERIFY(desk.frm.state().DialplanLoaded);
     QCOMPARE(countMatching(desk.log(), QStringLiteral("RETR sip.conf")), 0);
@@ -208,20 +216,40 @@ void TestFtpSession::uploadReplaces()
     FtpDesk desk(kind);
     QVERIFY(desk.startAndLogIn());
     const QByteArray changed = "[100]\r\ncontext=sales\r\n";
-    TestFiles::write(QStringLiteral("sip.conf"), changed);
-    desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
+    TestFiles::write(kSipCopy, changed);
+    desk.frm.ftpfrm->FtpUpload(kSipCopy);
     QCOMPARE(m_messages->count(), 0);
     QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), changed);
 
     // Disconnected: the upload connects again and still sends the file.
     desk.frm.ftpfrm->session()->client()->disconnectFromHost();
     const QByteArray again = "[100]\r\ncontext=office\r\n";
-    TestFiles::write(QStringLiteral("sip.conf"), again);
-    desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
+    TestFiles::write(kSipCopy, again);
+    desk.frm.ftpfrm->FtpUpload(kSipCopy);
     QCOMPARE(m_messages->count(), 0);
     QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), again);
     QVERIFY(desk.frm.ftpfrm->session()->client()->isConnected());
     QVERIFY(!desk.frm.frmErrorFTP->isVisible());
+}
+
+// A transfer that had to connect again leaves a live session behind: the
+// watch runs and the status bar says so.
+void TestFtpSession::transferReconnectRestartsWatch()
+{
+    FtpDesk desk(FtpTestServer::Kind::Pyftpdlib);
+    QVERIFY(desk.startAndLogIn());
+    QTRY_COMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
+    desk.frm.ftpfrm->Tim->stop();
+    desk.frm.ftpfrm->session()->client()->disconnectFromHost();
+    desk.frm.setStatusText(4, QStringLiteral("FTP: Отключен"));
+
+    const QByteArray changed = "[100]\r\ncontext=sales\r\n";
+    TestFiles::write(kSipCopy, changed);
+    QVERIFY(desk.frm.ftpfrm->FtpUpload(kSipCopy));
+    QCOMPARE(desk.server.file(QStringLiteral("sip.conf")), changed);
+    QVERIFY(desk.frm.ftpfrm->Tim->isActive());
+    QCOMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
+    QVERIFY(desk.frm.state().FtpConnected);
 }
 
 void TestFtpSession::unsentChangeKeptAtExit()
@@ -231,8 +259,8 @@ void TestFtpSession::unsentChangeKeptAtExit()
     FtpDesk desk(FtpTestServer::Kind::Pyftpdlib, readOnly);
     QVERIFY(desk.startAndLogIn());
     const QByteArray changed = Fixture::sipConf() + "[104]\r\ncontext=office\r\n";
-    TestFiles::write(QStringLiteral("sip.conf"), changed);
-    desk.frm.ftpfrm->FtpUpload(QStringLiteral("sip.conf"));
+    TestFiles::write(kSipCopy, changed);
+    desk.frm.ftpfrm->FtpUpload(kSipCopy);
     QCOMPARE(m_messages->count(), 1);
     QVERIFY2(
         m_messages->texts().first().startsWith(QStringLiteral("Ошибка! 550")), qPrintable(m_messages->texts().first()));
@@ -248,8 +276,8 @@ void TestFtpSession::unsentChangeKeptAtExit()
     QCOMPARE(TestFiles::read(QStringLiteral("ftpsession/") + kept.first()), changed);
     QCOMPARE(m_messages->texts().last(),
         QStringLiteral("Изменения не отправлены на FTP сервер. Рабочая копия сохранена: ftpsession/") + kept.first());
-    QVERIFY(!QFile::exists(QStringLiteral("sip.conf")));
-    QVERIFY(!QFile::exists(QStringLiteral("extensions.conf")));
+    QVERIFY(!QFile::exists(kSipCopy));
+    QVERIFY(!QFile::exists(kDialplanCopy));
 }
 
 void TestFtpSession::backupFolderMadeThenReused()
@@ -322,7 +350,7 @@ void TestFtpSession::reconnectsAfter421()
     impatient.idleSeconds = 2;
     FtpDesk desk(kind, impatient);
     QVERIFY(desk.startAndLogIn());
-    TestFiles::write(QStringLiteral("sip.conf"), "[1]\r\n"); // the working copy stays as it is
+    TestFiles::write(kSipCopy, "[1]\r\n"); // the working copy stays as it is
 
     FileTransfer *client = desk.frm.ftpfrm->session()->client();
     QSignalSpy lines(client, &FileTransfer::logLine);
@@ -336,7 +364,7 @@ void TestFtpSession::reconnectsAfter421()
     QCOMPARE(desk.frm.statusText(4), QStringLiteral("FTP: Подключен"));
     QVERIFY(!desk.frm.frmErrorFTP->isVisible());
     QCOMPARE(m_messages->count(), 0);
-    QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), QByteArray("[1]\r\n"));
+    QCOMPARE(TestFiles::read(kSipCopy), QByteArray("[1]\r\n"));
     QVERIFY(sessionFolder().isEmpty());
 }
 

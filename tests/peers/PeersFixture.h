@@ -2,13 +2,13 @@
 
 #include "app/TextFile.h"
 #include "app/gui/Tfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -46,7 +46,7 @@ inline void pickContext(PeersTab *tab, int index)
 // Clicks a row of the number list with the mouse.
 inline void clickRow(PeersTab *tab, int row)
 {
-    const QRect rect = tab->lBox1->visualItemRect(tab->lBox1->item(row));
+    const QRect rect = tab->lBox1->rowRect(row);
     QTest::mouseClick(tab->lBox1->viewport(), Qt::LeftButton, {}, rect.center());
 }
 

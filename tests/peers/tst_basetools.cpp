@@ -220,11 +220,13 @@ void TestBaseTools::massSwitch_data()
         << QStringList{QStringLiteral("Номер: 100 обработан"), QStringLiteral("Номер: 101 не существует в базе"),
                        QStringLiteral("Номер: 102 обработан")}
         << QByteArray("[100]\r\ncontext = night\r\n[102]\r\nsecret=x\r\ncontext = night\r\n");
-    QTest::newRow("lines as they stand")
-        << three << QList<QByteArray>{"100 ", "", "100"}
-        << QStringList{QStringLiteral("Номер: 100  не существует в базе"),
-                       QStringLiteral("Номер:  не существует в базе"), QStringLiteral("Номер: 100 обработан")}
-        << QByteArray("[100]\r\ncontext = night\r\n[102]\r\nsecret=x\r\ncontext = b ; old\r\n");
+    QTest::newRow("blanks trimmed, blank lines skipped")
+        << three << QList<QByteArray>{"100 ", "", " \t", "\t102"}
+        << QStringList{QStringLiteral("Номер: 100 обработан"), QStringLiteral("Номер: 102 обработан")}
+        << QByteArray("[100]\r\ncontext = night\r\n[102]\r\nsecret=x\r\ncontext = night\r\n");
+    QTest::newRow("a number without a context line")
+        << QByteArray("[100]\r\nsecret=x\r\n") << QList<QByteArray>{"100"}
+        << QStringList{QStringLiteral("Номер: 100 не обработан: у номера нет строки context")} << QByteArray();
     QTest::newRow("only the first section with a context line")
         << QByteArray("[100]\r\nsecret=x\r\n[100]\r\ncontext=a\r\n[100]\r\ncontext=c\r\n")
         << QList<QByteArray>{"100", "100"}
@@ -232,7 +234,7 @@ void TestBaseTools::massSwitch_data()
         << QByteArray("[100]\r\nsecret=x\r\n[100]\r\ncontext = night\r\n[100]\r\ncontext=c\r\n");
     QTest::newRow("a context line after a blank line is not found")
         << QByteArray("[100]\r\n\r\ncontext=a\r\n") << QList<QByteArray>{"100"}
-        << QStringList{QStringLiteral("Номер: 100 не существует в базе")} << QByteArray();
+        << QStringList{QStringLiteral("Номер: 100 не обработан: у номера нет строки context")} << QByteArray();
     QTest::newRow("empty list") << three << QList<QByteArray>{} << QStringList{} << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{"100"}
                                 << QStringList{QStringLiteral("Номер: 100")} << QByteArray();
@@ -247,10 +249,7 @@ void TestBaseTools::massSwitch()
 
     const ParsedBase base(file);
     const MassSwitch result = SwitchContextByList(base, list, "night");
-    QStringList lines;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        lines << MassSwitchLog::numberLine(QString::fromLatin1(list[i]), result.outcomes[i]);
-    QCOMPARE(lines, log);
+    QCOMPARE(MassSwitchLog::numberLines(list, result.outcomes, DisplayText::Encoding::Utf8, 0, list.size()), log);
     QCOMPARE(result.edits.isEmpty(), written.isEmpty());
     if (!written.isEmpty())
         QCOMPARE(base.render(result.edits), written);

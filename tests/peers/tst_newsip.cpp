@@ -123,7 +123,7 @@ void TestNewSip::createThroughTheDialog()
     QCOMPARE(TestFiles::read(QStringLiteral("sip.conf")), crlfEverywhere(Fixture::sipConf()) + section200());
     QCOMPARE(tab->lBox1->count(), 5);
     QCOMPARE(tab->lBox1->currentRow(), 4);
-    QCOMPARE(tab->lBox1->currentItem()->text(), QStringLiteral("200"));
+    QCOMPARE(tab->lBox1->currentText(), QStringLiteral("200"));
     QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [sales]"));
 }
 
@@ -159,8 +159,7 @@ void TestNewSip::checks()
     Tfrm frm;
     QVERIFY(Fixture::start(frm));
     // A filter that shows only the first number: the check still sees them all.
-    for (int row = frm.peersTab->lBox1->count() - 1; row > 0; --row)
-        delete frm.peersTab->lBox1->takeItem(row);
+    frm.peersTab->showNumbers({frm.peersTab->listedNumbers().first()});
 
     Tfrm_newsip *dlg = openDialog(frm);
     fill(dlg, number);

@@ -2,6 +2,8 @@
 #include "peers/PeerBase.h"
 #include "peers/NumberScanner.h"
 #include "peers/PeerEdits.h"
+#include "peers/PeerStream.h"
+#include "support/TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -55,6 +57,23 @@ QByteArray crlf(const QList<QByteArray> &lines)
         out += l + "\r\n";
     return out;
 }
+} // namespace
+
+namespace {
+
+// The edit made in one pass over the file as it is read; true when it found the number.
+bool streamEdit(const QByteArray &input, StreamedPeerEdit edit, QByteArray *output)
+{
+    const WorkDir dir;
+    TestFiles::write(QStringLiteral("sip.conf"), input);
+    ByteBuffer bytes;
+    ByteBufferSink sink(&bytes);
+    edit.produce(sink);
+    sink.finish();
+    *output = bytes.toByteArray();
+    return edit.changed() && !edit.failed();
+}
+
 } // namespace
 
 class TestPeerEdits : public QObject
@@ -170,6 +189,27 @@ void TestPeerEdits::splitsLikeTheTextLayer()
         QCOMPARE(base.lines(), TextFile::splitLines(data));
         QCOMPARE(base.render(), TextFile::joinCrLf(TextFile::splitLines(data)));
         QCOMPARE(ParsedBase(base.render()).lines(), base.lines());
+
+        // Parsed while it is read, piece by piece: the same base.
+        const WorkDir dir;
+        TestFiles::write(QStringLiteral("sip.conf"), data);
+        ParsedBase read;
+        DisplayText::Encoding encoding = DisplayText::Encoding::Cp1251;
+        QVERIFY(ParsedBase::read(QStringLiteral("sip.conf"), &read, &encoding));
+        QCOMPARE(encoding, DisplayText::Encoding::Utf8);
+        QCOMPARE(read.lineCount(), base.lineCount());
+        QCOMPARE(read.sections().size(), base.sections().size());
+        for (qsizetype s = 0; s < base.sections().size(); ++s) {
+            const Section &a = read.sections()[s];
+            const Section &b = base.sections()[s];
+            QCOMPARE(a.header, b.header);
+            QCOMPARE(a.end, b.end);
+            QCOMPARE(a.at, b.at);
+            QCOMPARE(a.endAt, b.endAt);
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.number, b.number);
+        }
+        QCOMPARE(read.render(), base.render());
     }
 }
 
@@ -227,12 +267,12 @@ void TestPeerEdits::changePeerContext_data()
         << QByteArray("[5]\ncontext=a\n[5]\ncontext=a") << QByteArray("5") << QByteArray("b")
         << ContextOutcome::Changed << QByteArray("[5]\r\ncontext = b\r\n[5]\r\ncontext=a\r\n");
     QTest::newRow("no context line, next section's untouched")
-        << kMixed << QByteArray("102") << QByteArray("x") << ContextOutcome::NotFound << QByteArray();
+        << kMixed << QByteArray("102") << QByteArray("x") << ContextOutcome::NoContextLine << QByteArray();
     QTest::newRow("scan stops at a blank line")
         << QByteArray("[5]\nsecret=a\n\ncontext=a\n") << QByteArray("5") << QByteArray("b")
-        << ContextOutcome::NotFound << QByteArray();
+        << ContextOutcome::NoContextLine << QByteArray();
     QTest::newRow("indented context line is not one")
-        << QByteArray("[5]\n  context=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::NotFound
+        << QByteArray("[5]\n  context=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::NoContextLine
         << QByteArray();
     QTest::newRow("comment lines are passed over")
         << QByteArray("[5]\n;note\ncontext=a\n") << QByteArray("5") << QByteArray("b") << ContextOutcome::Changed
@@ -262,12 +302,23 @@ void TestPeerEdits::changePeerContext()
     QCOMPARE(change.edits.isEmpty(), output.isEmpty());
     if (!output.isEmpty())
         QCOMPARE(base.render(change.edits), output);
+    if (!holdsLineBreak(context)) {
+        // The same change made in one pass as the file is read (vestaro-cli).
+        QByteArray streamed;
+        QCOMPARE(streamEdit(input, StreamedPeerEdit::contextChange(QStringLiteral("sip.conf"), number, context),
+                            &streamed),
+                 outcome == ContextOutcome::Changed);
+        if (outcome == ContextOutcome::Changed)
+            QCOMPARE(streamed, output);
+    }
     const QString text = contextResultText(outcome);
     QCOMPARE(text.isEmpty(), outcome == ContextOutcome::EmptyFile);
     if (outcome == ContextOutcome::Changed)
         QCOMPARE(text, QStringLiteral(" обработан"));
     if (outcome == ContextOutcome::NotFound)
         QCOMPARE(text, QStringLiteral(" не существует в базе"));
+    if (outcome == ContextOutcome::NoContextLine)
+        QCOMPARE(text, QStringLiteral(" не обработан: у номера нет строки context"));
 }
 
 void TestPeerEdits::replacePeerSection_data()
@@ -395,6 +446,19 @@ void TestPeerEdits::deletePeer()
     QCOMPARE(edits.isEmpty(), output.isEmpty());
     if (!output.isEmpty())
         QCOMPARE(base.render(edits), output);
+    QByteArray streamed;
+    QCOMPARE(streamEdit(input, StreamedPeerEdit::deletion(QStringLiteral("sip.conf"), number), &streamed),
+             !output.isEmpty());
+    if (!output.isEmpty())
+        QCOMPARE(streamed, output);
+    // What vestaro-cli shows of the number, read in one pass.
+    const WorkDir dir;
+    TestFiles::write(QStringLiteral("sip.conf"), input);
+    QByteArray sections;
+    DisplayText::Encoding encoding;
+    QVERIFY(readNumberSections(QStringLiteral("sip.conf"), number, &sections, &encoding));
+    QCOMPARE(collectPeer(ParsedBase(sections), number).peerText, collectPeer(base, number).peerText);
+    QCOMPARE(encoding, DisplayText::detect(input));
 }
 
 void TestPeerEdits::appendPeer_data()

@@ -1,13 +1,14 @@
 #include "app/TextFile.h"
 #include "app/gui/Tfrm.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeersTab.h"
 #include "support/MainWindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -56,7 +57,7 @@ void TestPeersTab::clickShowsNumberAndContext()
     frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
 
     // A click goes through the list as a person's would.
-    const QRect rect = tab->lBox1->visualItemRect(tab->lBox1->item(row));
+    const QRect rect = tab->lBox1->rowRect(row);
     QTest::mouseClick(tab->lBox1->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(tab->lBox1->currentRow(), row);
     // Nothing of the number shown before (100, office) stays on screen; an
@@ -82,7 +83,7 @@ void TestPeersTab::clickOnSelectedNumberReadsItAgain()
         return true;
     });
     auto clickRow = [tab](int row) {
-        const QRect rect = tab->lBox1->visualItemRect(tab->lBox1->item(row));
+        const QRect rect = tab->lBox1->rowRect(row);
         QTest::mouseClick(tab->lBox1->viewport(), Qt::LeftButton, {}, rect.center());
     };
 
@@ -170,7 +171,7 @@ void TestPeersTab::badBaseFiles()
     QCOMPARE(m_messages->count(), 0);
     QStringList shown;
     for (int i = 0; i < frm.peersTab->lBox1->count(); ++i)
-        shown << frm.peersTab->lBox1->item(i)->text();
+        shown << frm.peersTab->lBox1->text(i);
     QCOMPARE(shown, numbers);
     QCOMPARE(frm.state().NumberCount, int(numbers.size()));
     QVERIFY(frm.state().SipFileLoaded);
@@ -241,6 +242,19 @@ void TestPeersTab::largeBase()
     frm.peersTab->lBox1->setCurrentRow(199999);
     QCOMPARE(frm.state().PeerText.first(), QByteArray("[299999]"));
     QCOMPARE(frm.peersTab->Label1->text(), QStringLiteral("Контекст: [office]"));
+
+    // The keys move through the list as through any list, each number shown.
+    NumberListView *list = frm.peersTab->lBox1;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(frm.state().PeerText.first(), QByteArray("[100000]"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(frm.state().PeerText.first(), QByteArray("[100001]"));
+    // A screen reader reads the rows as the list shows them.
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(a11y && a11y->child(1));
+    QCOMPARE(a11y->child(1)->text(QAccessible::Name), QStringLiteral("100001"));
 }
 
 QTEST_MAIN(TestPeersTab)

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace PeerTemplates;
 
 class TestPeerTemplate : public QObject
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void unreadablePassword_data();
     void unreadablePassword();
     void saveFailure();
+    void byteOrderMarkSkipped();
 
 private:
     WorkDir *m_dir = nullptr;
@@ -71,7 +74,13 @@ void TestPeerTemplate::sealedPasswordRoundTrip()
 
     const QByteArray bytes = TestFiles::read(path);
     QVERIFY(!bytes.contains(t.password.toUtf8()));
-    QVERIFY(!bytes.contains("1\r\n"));
+    // Sealed: no line is the password, one is the sealed text (whose last
+    // character is as random as the rest).
+    const QList<QByteArray> lines = bytes.split('\n');
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(),
+                         [&t](const QByteArray &line) { return line.trimmed() == t.password.toUtf8(); }));
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+                        [](const QByteArray &line) { return line.startsWith("vestaro-sealed:1:"); }));
     QVERIFY(bytes.endsWith("\r\noffice\r\n\r\n\r\nno\r\nno\r\nno\r\n"));
 
     TemplateRead read;
@@ -159,6 +168,22 @@ void TestPeerTemplate::saveFailure()
     QVERIFY(!error.isEmpty());
     TemplateRead read;
     QVERIFY(!LoadTemplate(m_dir->file(QStringLiteral("missing.txt")), keyPath(), &read, &error));
+}
+
+// A template edited in a Windows editor keeps its first line.
+void TestPeerTemplate::byteOrderMarkSkipped()
+{
+    const QString path = m_dir->file(QStringLiteral("office.tpl"));
+    TestFiles::write(path, "\xef\xbb\xbfsecret\r\noffice\r\nalaw\r\n\r\nno\r\nno\r\nno\r\n");
+    TemplateRead read;
+    QString error;
+    QVERIFY(LoadTemplate(path, keyPath(), &read, &error));
+    QCOMPARE(read.values.value(0), QStringLiteral("secret"));
+    QCOMPARE(read.values.value(1), QStringLiteral("office"));
+
+    TestFiles::write(path, QByteArray("\xff\xfes\0", 4));
+    QVERIFY(!LoadTemplate(path, keyPath(), &read, &error));
+    QVERIFY2(error.contains(QStringLiteral("UTF-16 LE")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestPeerTemplate)

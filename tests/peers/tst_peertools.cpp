@@ -87,8 +87,11 @@ class TestPeerTools : public WindowTestCase
 private Q_SLOTS:
     void checkRepairsAndShowsWhatItDid();
     void checkWriteFailureChangesNothing();
+    void checkRowsSortByEachColumn_data();
+    void checkRowsSortByEachColumn();
     void massSwitchRun();
     void massSwitchFailures();
+    void massSwitchListFromWindowsEditor();
     void searchFilterExport();
     void keptBaseWhileUnchanged();
 };
@@ -104,6 +107,7 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
     bool enabledAtOpen = false;
     QStringList rows;
     QString tip;
+    QString summary;
     bool enabledAfterRun = true;
     onModal<Tfrm_check>(tab->ToolButton6, [&](Tfrm_check *d) {
         enabledAtOpen = d->btn1->isEnabled();
@@ -111,6 +115,7 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
         for (int r = 0; r < d->rows()->rowCount(); ++r)
             rows << cells(d->rows(), r);
         tip = d->rows()->index(0, 0).data(Qt::ToolTipRole).toString();
+        summary = d->Label3->text();
         enabledAfterRun = d->btn1->isEnabled();
         QCOMPARE(d->pBar1->value(), 2);
         QCOMPARE(d->pBar1->maximum(), 2);
@@ -119,6 +124,8 @@ void TestPeerTools::checkRepairsAndShowsWhatItDid()
     QVERIFY(enabledAtOpen);
     QVERIFY(!enabledAfterRun);
     QCOMPARE(rows, (QStringList{QStringLiteral("100 | 1 | 1 | Исправлен"), QStringLiteral("101 | 0 | 0 | В норме")}));
+    QCOMPARE(summary, QStringLiteral("Проверено номеров: 2, исправлено: 1, в норме: 1"));
+    QCOMPARE(dialog->Label3->text(), QString()); // closed: nothing left
     QCOMPARE(tip, QStringLiteral("Было:\n  стр. 2: type=peer\nСтало:\n  стр. 2: type = friend\n"
                                  "Пустой secret оставлен как есть:\n  стр. 3: secret="));
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Номер 100\n") + tip});
@@ -153,7 +160,10 @@ void TestPeerTools::checkWriteFailureChangesNothing()
 
     const CheckRowsModel *rows = dialog->rows();
     QCOMPARE(rows->rowCount(), 3);
-    QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Исправлен"));
+    // The rows and a box say that nothing was stored.
+    QCOMPARE(cells(rows, 0), QStringLiteral("100 | 1 | 1 | Не сохранено"));
+    QCOMPARE(cells(rows, 1), QStringLiteral("101 | 0 | 0 | В норме"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Проверено номеров: 2, не сохранено: 1, в норме: 1"));
     QVERIFY(rows->isFailure(2));
     QCOMPARE(rows->index(2, 0).data().toString(), QStringLiteral("Не удается записать файл sip.conf: это папка. "
                                                                   "Исправления не сохранены: файл остался прежним."));
@@ -162,8 +172,57 @@ void TestPeerTools::checkWriteFailureChangesNothing()
     QVERIFY(!dialog->btn1->isEnabled());
     // Not shown again: the panel still has what was read before.
     QCOMPARE(frm.state().PeerText[1], QByteArray("type=peer"));
-    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл sip.conf: это папка")});
+    QCOMPARE(m_messages->entries().first().kind, MessageBox::Error);
     dialog->btn2Click();
+}
+
+void TestPeerTools::checkRowsSortByEachColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QByteArray>("numbers"); // the rows' numbers after sorting, '|' between
+    QTest::newRow("numbers by value") << int(CheckRowsModel::Number) << int(Qt::AscendingOrder)
+                                      << QByteArray("9|10|100|x");
+    QTest::newRow("numbers, descending") << int(CheckRowsModel::Number) << int(Qt::DescendingOrder)
+                                         << QByteArray("x|100|10|9");
+    QTest::newRow("errors as counts, ties in list order") << int(CheckRowsModel::Errors) << int(Qt::DescendingOrder)
+                                                          << QByteArray("10|100|9|x");
+    QTest::newRow("empties") << int(CheckRowsModel::Empties) << int(Qt::AscendingOrder) << QByteArray("10|x|9|100");
+    QTest::newRow("state, repaired last") << int(CheckRowsModel::State) << int(Qt::AscendingOrder)
+                                          << QByteArray("x|10|9|100");
+}
+
+// At 100 000 numbers the few repaired ones are found by sorting; the failure
+// row stays last.
+void TestPeerTools::checkRowsSortByEachColumn()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QByteArray, numbers);
+    PeerBase::BaseCheck check;
+    check.numbers = PeerBase::NumberList{"10", "9", "100", "x"};
+    // One row per number, in the list's order.
+    const auto row = [&check](int errors, int empties) {
+        PeerBase::PeerCheck r;
+        r.errorCount = errors;
+        r.emptyCount = empties;
+        check.rows.append(r);
+    };
+    row(12, 0);
+    row(2, 1);
+    row(12, 3);
+    row(0, 0);
+    CheckRowsModel model;
+    model.setCheck(std::move(check), DisplayText::Encoding::Utf8);
+    model.addFailure(QStringLiteral("failure"));
+    model.sort(column, Qt::SortOrder(order));
+    QByteArrayList sorted;
+    for (int r = 0; r < 4; ++r)
+        sorted << model.index(r, CheckRowsModel::Number).data().toString().toLatin1();
+    QCOMPARE(sorted.join('|'), numbers);
+    QVERIFY(model.isFailure(4));
+    QCOMPARE(model.index(4, 0).data().toString(), QStringLiteral("failure"));
 }
 
 void TestPeerTools::massSwitchRun()
@@ -227,23 +286,50 @@ void TestPeerTools::massSwitchFailures()
     QCOMPARE(dialog->mem->toPlainText(), QString());
     QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
 
-    // sip.conf cannot be written: the log says so, nothing is stored or reloaded.
+    // sip.conf cannot be written: the log and a box say so, nothing is stored or reloaded.
     m_messages->clear();
     TestFiles::write(QStringLiteral("list.txt"), "100\n");
     dialog->lbed1->setText(QStringLiteral("list.txt"));
     makeUnwritable(Fixture::sipConf());
-    delete frm.peersTab->lBox1->takeItem(3);
+    // The list as a filter shows it: no reload shows the fourth number again.
+    const PeerBase::NumberList all = frm.peersTab->listedNumbers();
+    frm.peersTab->showNumbers({all[0], all[1], all[2]});
     dialog->btn1Click();
     const QStringList log = dialog->mem->toPlainText().split(QLatin1Char('\n'));
-    QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 обработан"),
-                                      QStringLiteral("Все номера из списка обработанны!"),
+    QCOMPARE(log.mid(4), (QStringList{QStringLiteral("Номер: 100 не сохранен"),
                                       QStringLiteral("Не удается записать файл sip.conf: это папка. Контексты не "
                                                      "изменены: файл остался прежним.")}));
-    QCOMPARE(m_messages->count(), 0);
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается записать файл sip.conf: это папка")});
     QVERIFY(dialog->btn1->isEnabled() && dialog->btn2->isEnabled());
     QVERIFY(dialog->PBar->isHidden());
     QCOMPARE(TestFiles::read(QStringLiteral("sip.keep")), Fixture::sipConf());
     QCOMPARE(frm.peersTab->lBox1->count(), 3);
+}
+
+// A list saved by Notepad: the byte-order mark does not cost the first
+// number; a UTF-16 list is refused with its encoding named.
+void TestPeerTools::massSwitchListFromWindowsEditor()
+{
+    Tfrm frm;
+    QVERIFY(startOnPeers(frm));
+    TfrmMassEdit *dialog = frm.frmMassEdit;
+    dialog->prepare({QStringLiteral("office"), QStringLiteral("sales")}, {"office", "sales"});
+    dialog->cbox1->setCurrentIndex(1);
+    TestFiles::write(QStringLiteral("list.txt"), "\xef\xbb\xbf" "100\r\n");
+    dialog->lbed1->setText(QStringLiteral("list.txt"));
+    TestFiles::write(QStringLiteral("wide.txt"), QByteArray("\xff\xfe" "1\0" "0\0" "0\0", 8));
+
+    dialog->lbed1->setText(QStringLiteral("wide.txt"));
+    dialog->btn1Click();
+    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Не удается прочитать файл wide.txt: файл в кодировке "
+                                                             "UTF-16 LE; сохраните его в кодировке UTF-8 или "
+                                                             "Windows-1251")});
+    QCOMPARE(dialog->mem->toPlainText(), QString());
+
+    dialog->lbed1->setText(QStringLiteral("list.txt"));
+    dialog->btn1Click();
+    QVERIFY2(dialog->mem->toPlainText().contains(QStringLiteral("\nНомер: 100 обработан\n")),
+             qPrintable(dialog->mem->toPlainText()));
 }
 
 void TestPeerTools::searchFilterExport()
@@ -258,18 +344,32 @@ void TestPeerTools::searchFilterExport()
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Введите условие поиска!")});
     QCOMPARE(m_messages->entries().first().kind, MessageBox::Warning);
 
-    // A hit moves the selection only; with the extended switch on it shows the number.
+    // A hit shows the number, as a click does: the panel and "Применить"
+    // are about the number found.
     QTest::keyClicks(tab->find_ed, QStringLiteral("3"));
     QTest::keyClick(tab->find_ed, Qt::Key_Return);
     QCOMPARE(tab->lBox1->currentRow(), 3);
-    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [office]"));
+    QCOMPARE(tab->Label1->text(), QStringLiteral("Контекст: [night] Не существует"));
+    QCOMPARE(frm.state().PeerText.value(0), QByteArray("[103]"));
     QTest::mouseClick(tab->CheckBox1, Qt::LeftButton);
     QVERIFY(tab->FindNumber(QStringLiteral("2")));
     QCOMPARE(tab->lBox1->currentRow(), 2);
     QCOMPARE(tab->Memo1->toPlainText(), QStringLiteral("[102]\nsecret=c"));
+    // Unapplied text is asked about first; "Отмена" stays on the edited number.
+    tab->Memo1->moveCursor(QTextCursor::End);
+    PeersFixture::typeText(tab->Memo1, QStringLiteral("\nnat=no"));
+    m_messages->answerNext(MessageBox::Choice2);
+    QVERIFY(tab->FindNumber(QStringLiteral("10")));
+    QCOMPARE(m_messages->texts().last(), QStringLiteral("Текст номера 102 изменен. Применить изменения?"));
+    QCOMPARE(tab->lBox1->currentRow(), 2);
+    QVERIFY(tab->Memo1->toPlainText().endsWith(QStringLiteral("nat=no")));
+    m_messages->answerNext(MessageBox::Choice1);
+    QVERIFY(tab->FindNumber(QStringLiteral("10")));
+    QCOMPARE(tab->lBox1->currentRow(), 0);
+    QVERIFY(tab->Memo1->toPlainText().startsWith(QStringLiteral("[100]")));
     QVERIFY(!tab->FindNumber(QStringLiteral("9")));
     QCOMPARE(tab->lBox1->currentRow(), -1);
-    QCOMPARE(m_messages->count(), 1);
+    QCOMPARE(m_messages->count(), 3);
 
     // The filter: opening changes nothing, a context filters, the export
     // writes what is shown, closing brings every number back.

@@ -49,11 +49,11 @@ void AmiTab::setSettingsDialog(Tfrmcfg *dialog)
 void AmiTab::buildToolBar()
 {
     ToolBar2 = Widgets::makeToolBar("ToolBar2", this);
-    ToolButton1 = Widgets::addToolButton(ToolBar2, "ToolButton1", Icons::icon(Icons::AmiDisconnected), {},
-                                         QStringLiteral("Подключиться к AMI"), true);
+    ToolButton1 = Widgets::addToolButton(ToolBar2, "ToolButton1", Icons::icon(Icons::AmiDisconnected),
+                                         QStringLiteral("Подключиться к AMI"), {}, true);
     Widgets::addSeparator(ToolBar2, "ToolButton16");
-    ToolButton19 = Widgets::addToolButton(ToolBar2, "ToolButton19", Icons::icon(Icons::CommandLine), {},
-                                          QStringLiteral("Командная строка"), true);
+    ToolButton19 = Widgets::addToolButton(ToolBar2, "ToolButton19", Icons::icon(Icons::CommandLine),
+                                          QStringLiteral("Командная строка"), {}, true);
     ToolButton19->setEnabled(false);
     Widgets::addSeparator(ToolBar2, "ToolButton20");
 
@@ -65,16 +65,16 @@ void AmiTab::buildToolBar()
     MenuItem3 = ReloadPop->addAction(QStringLiteral("Перегрузить Asterisk"));
     MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
 
-    ToolButton21 = Widgets::addToolButton(ToolBar2, "ToolButton21", Icons::icon(Icons::Reload), {},
-                                          QStringLiteral("Перегрузить Asterisk"));
+    ToolButton21 = Widgets::addToolButton(ToolBar2, "ToolButton21", Icons::icon(Icons::Reload),
+                                          QStringLiteral("Перегрузить Asterisk"), {});
     ToolButton21->setText(QStringLiteral("Перегрузить Asterisk"));
     ToolButton21->setMenu(ReloadPop);
     ToolButton21->setPopupMode(QToolButton::MenuButtonPopup);
     ToolButton21->setFixedWidth(50); // room for the menu arrow
     ToolButton21->setEnabled(false);
     Widgets::addSeparator(ToolBar2, "ToolButton8");
-    ToolButton22 = Widgets::addToolButton(ToolBar2, "ToolButton22", Icons::icon(Icons::Settings), {},
-                                          QStringLiteral("Настройки подключения AMI"));
+    ToolButton22 = Widgets::addToolButton(ToolBar2, "ToolButton22", Icons::icon(Icons::Settings),
+                                          QStringLiteral("Настройки подключения AMI"), {});
 
     connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
     connect(ToolButton19, &QToolButton::clicked, this, [this] { ToolButton19Click(); });
@@ -134,6 +134,7 @@ void AmiTab::connectSession()
 void AmiTab::showLoggedIn(bool loggedIn)
 {
     ToolButton1->setChecked(loggedIn);
+    ToolButton1->setToolTip(loggedIn ? QStringLiteral("Отключиться от AMI") : QStringLiteral("Подключиться к AMI"));
     ToolButton1->setIcon(Icons::icon(loggedIn ? Icons::AmiConnected : Icons::AmiDisconnected));
     ToolButton19->setEnabled(loggedIn);
     ToolButton21->setEnabled(loggedIn);
@@ -176,23 +177,28 @@ void AmiTab::ToolButton19Click()
 
 void AmiTab::ToolButton21Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::All);
 }
 
 void AmiTab::MenuItem1Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::Dialplan), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::Dialplan);
 }
 
 void AmiTab::MenuItem2Click()
 {
-    const AmiProtocol::Reload reload = AmiProtocol::numberReload(m_shell->state().Settings.sipDriver);
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(reload), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::numberReload(m_shell->state().Settings.sipDriver));
 }
 
 void AmiTab::MenuItem3Click()
 {
-    m_session->AmiSendCommand(AmiProtocol::reloadCommand(AmiProtocol::Reload::All), AmiSession::kReloadIdRange);
+    sendReload(AmiProtocol::Reload::All);
+}
+
+void AmiTab::sendReload(AmiProtocol::Reload what)
+{
+    if (reloadConfirmed(what))
+        m_session->AmiSendCommand(AmiProtocol::reloadCommand(what), AmiSession::kReloadIdRange);
 }
 
 void AmiTab::ToolButton22Click()

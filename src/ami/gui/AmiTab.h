@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ami/AmiProtocol.h"
+
 #include <QWidget>
 
 class AmiSession;
@@ -72,6 +74,10 @@ private:
     void connectSession();
     // The connect button's position and picture and the two buttons that need a login.
     void showLoggedIn(bool loggedIn);
+    // The files a reload makes Asterisk read, checked first: with errors the
+    // user is asked whether to reload all the same. True to go on.
+    bool reloadConfirmed(AmiProtocol::Reload what);
+    void sendReload(AmiProtocol::Reload what);
 
     Shell *m_shell;
     Tfrmcfg *m_settingsDialog = nullptr;

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/SipDriverChoice.h"
 #include "app/gui/Widgets.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -206,8 +207,9 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         LabeledEdit3->setText(s.ftpHost);
         LabeledEdit4->setText(s.ftpPort);
         Protocol->setProtocol(s.protocol);
-        state.SipFileName = LabeledEdit7->text();
-        state.DialplanFileName = LabeledEdit8->text();
+        // The session's working copies, never files of those names in the working directory.
+        state.SipFileName = WorkingCopies::workingCopyPath(s.ftpSipName);
+        state.DialplanFileName = WorkingCopies::workingCopyPath(s.ftpDialplanName);
         state.FtpHost = LabeledEdit3->text();
         state.FtpPort = LabeledEdit4->text();
     } else {
@@ -242,7 +244,7 @@ void ConfigTab::LoadSettings()
         m_shell->LoadDataFiles();
         return;
     }
-    if (!TextFile::readLines(fileName, &lines, &error)) {
+    if (!TextFile::readTextLines(fileName, &lines, &error)) {
         // The file is there but cannot be read: say so and carry on as if it
         // were missing, so the program still starts.
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotRead(fileName, error));

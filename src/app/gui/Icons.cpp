@@ -41,6 +41,10 @@ QColor tileColor(Id id)
     case CommandLine:
     case Terminal:
         return QColor(40, 40, 40);
+    case ConfigCheck:
+        return QColor(30, 140, 80);
+    case History:
+        return QColor(20, 140, 140);
     case Login:
     case Phone:
     case Dialplan:
@@ -163,6 +167,17 @@ void drawGlyph(QPainter &p, Id id)
         p.drawLine(QPointF(14, 16), QPointF(8, 21));
         p.drawLine(QPointF(16, 22), QPointF(24, 22));
         break;
+    case History: {
+        // A clock face whose rim turns back.
+        p.drawArc(QRectF(8, 8, 16, 16), 120 * 16, 300 * 16);
+        QPainterPath head(QPointF(7, 9));
+        head.lineTo(9, 14);
+        head.lineTo(13, 11);
+        p.drawPath(head);
+        p.drawLine(QPointF(16, 16), QPointF(16, 11));
+        p.drawLine(QPointF(16, 16), QPointF(20, 18));
+        break;
+    }
     case Reload: {
         p.drawArc(QRectF(8, 8, 16, 16), 60 * 16, 280 * 16);
         QPainterPath head(QPointF(21, 6));
@@ -206,6 +221,16 @@ void drawGlyph(QPainter &p, Id id)
         p.drawPoint(QPointF(16, 9));
         p.drawLine(QPointF(16, 14), QPointF(16, 24));
         break;
+    case ConfigCheck: {
+        // The lines of a file, the last ones ticked off.
+        for (const QLineF &line : {QLineF(8, 8, 24, 8), QLineF(8, 13, 20, 13), QLineF(8, 18, 14, 18)})
+            p.drawLine(line);
+        QPainterPath tick(QPointF(15, 21));
+        tick.lineTo(19, 25);
+        tick.lineTo(26, 15);
+        p.drawPath(tick);
+        break;
+    }
     case App:
         drawAppGlyph(p);
         break;

@@ -35,6 +35,8 @@ enum Id {
     Info,
     Config,
     Terminal,
+    ConfigCheck,
+    History,
     // The program's own icon: the window's, the desktop entry's and the package's.
     App,
 };

@@ -5,6 +5,7 @@
 #include "app/gui/BusyScope.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/WriteCheck.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/Tftpfrm.h"
 #include "peers/DialectGuess.h"
@@ -16,6 +17,7 @@ void Tfrm::LoadDataFiles()
 {
     AppState &s = m_state;
     const bool ftpMode = s.Settings.mode == SourceMode::Ftp;
+    WriteCheck::useSettings(ftpMode, s.DialplanFileName);
     // Unsaved dialplan text is not replaced without asking; kept, it stays as it is.
     const bool reloadDialplan = dialplanTab->confirmDiscardChanges();
     const auto readFiles = [&] {
@@ -43,8 +45,12 @@ void Tfrm::LoadDataFiles()
         // One wait for the whole exchange with the server.
         const BusyScope busy;
         for (const QString &name : {s.SipFileName, s.DialplanFileName}) {
+            // A copy whose change did not reach the server is read as it is.
+            if (s.UnsentWorkingCopies.contains(name))
+                continue;
             if (!ftpfrm->FtpDownload(name))
-                MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + name + QStringLiteral(" c FTP сервера!"));
+                MessageBox::error(this, QStringLiteral("Ошибка загрузки файла: ") + ftpfrm->remoteNameOf(name)
+                                            + QStringLiteral(" c FTP сервера!"));
         }
         readFiles();
         peersTab->setBaseLoaded(s.SipFileLoaded);
@@ -74,6 +80,15 @@ bool Tfrm::CopyDataFilesTo(const QString &folder)
     return result.ok();
 }
 
+QString Tfrm::loadedFileText(const QString &name) const
+{
+    // The copies saved at a connection loss are named in full: the changes
+    // made to them reach the server only at the next login.
+    if (m_state.LocalFallback && !m_state.FtpLoggedIn)
+        return QStringLiteral("Работа с сохраненными копиями: ") + name;
+    return QStringLiteral("Загружен файл : ") + BareFileName(name);
+}
+
 void Tfrm::UpdateStatusBar()
 {
     const AppState &s = m_state;
@@ -85,7 +100,7 @@ void Tfrm::UpdateStatusBar()
         break;
     case TabContexts:
         if (s.DialplanLoaded) {
-            setStatusText(0, QStringLiteral("Загружен файл : ") + BareFileName(s.DialplanFileName));
+            setStatusText(0, loadedFileText(s.DialplanFileName));
             setStatusText(2, QString());
             setStatusText(3, dialplanTab->isEditing() ? QStringLiteral("Редактирование")
                                                                     : QStringLiteral("Просмотр"));
@@ -100,7 +115,7 @@ void Tfrm::UpdateStatusBar()
     case TabPeers:
         if (s.SipFileLoaded) {
             setStatusText(3, QString());
-            setStatusText(0, QStringLiteral("Загружен файл : ") + BareFileName(s.SipFileName)
+            setStatusText(0, loadedFileText(s.SipFileName)
                                  + (s.SipLooksLike ? QStringLiteral(" — ") + DialectGuess::statusText(*s.SipLooksLike)
                                                    : QString()));
             setStatusText(1, s.NumberCount <= 0 ? QStringLiteral("Номеров в базе: Пусто")

@@ -2,6 +2,7 @@
 
 #include "ami/gui/AmiTab.h"
 #include "ami/gui/Tfrmcfg.h"
+#include "app/DataWrite.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/Icons.h"
 #include "app/gui/InfoTab.h"
@@ -9,9 +10,9 @@
 #include "app/gui/StatusPanel.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
-#include "ftp/WorkingCopies.h"
 #include "ftp/gui/TfrmErrorFTP.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "history/gui/HistoryNotice.h"
 #include "peers/gui/PeersTab.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -19,8 +20,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,12 +77,16 @@ Tfrm::Tfrm(QWidget *parent)
     frmErrorFTP = new TfrmErrorFTP(this);
     ftpfrm = new Tftpfrm(this);
     connectWindows();
+    HistoryNotice::install(this);
 
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-Tfrm::~Tfrm() = default;
+Tfrm::~Tfrm()
+{
+    DataWrite::setHistoryListener({});
+}
 
 void Tfrm::connectWindows()
 {
@@ -92,7 +95,8 @@ void Tfrm::connectWindows()
     connect(dialplanTab, &DialplanTab::contextsLoaded, peersTab, &PeersTab::setContextItems);
     connect(ftpfrm, &Tftpfrm::logEntry, peersTab, &PeersTab::appendFtpLog);
     connect(ftpfrm, &Tftpfrm::logCleared, peersTab, &PeersTab::clearFtpLog);
-    connect(ftpfrm, &Tftpfrm::connectionLost, frmErrorFTP, &ShellDialog::showModal);
+    // Queued: the recovery dialog may be asked for again while it closes.
+    connect(ftpfrm, &Tftpfrm::connectionLost, frmErrorFTP, &ShellDialog::showModal, Qt::QueuedConnection);
     connect(frmErrorFTP, &TfrmErrorFTP::loginDialogCloseRequested, ftpfrm, &ShellDialog::closeChecked);
     connect(frmErrorFTP, &TfrmErrorFTP::loginAgainRequested, ftpfrm, &Tftpfrm::loginAgain);
 }
@@ -274,25 +278,7 @@ bool Tfrm::FormCloseQuery()
 
 void Tfrm::DeleteFtpWorkingCopies()
 {
-    // Only copies this run fetched from the server are removed: a file that
-    // merely has the same name in the working directory is the user's.
-    const QStringList fetched = std::exchange(m_state.FetchedWorkingCopies, {});
-    for (const QString &name : fetched) {
-        if (!QFile::exists(name))
-            continue;
-        if (m_state.UnsentWorkingCopies.contains(name)) {
-            QString kept;
-            QString error;
-            if (!WorkingCopies::saveAside(name, QDateTime::currentDateTime(), &kept, &error)) {
-                // Then the working copy itself stays where it is.
-                MessageBox::error(this, QStringLiteral("Ошибка! ") + error);
-                continue;
-            }
-            m_state.UnsentWorkingCopies.removeAll(name);
-            MessageBox::warning(this, WorkingCopies::keptMessage(kept));
-        }
-        QFile::remove(name);
-    }
+    ftpfrm->DeleteFtpWorkingCopies();
 }
 
 // A reset cannot be called off (a lost connection, the FTP dialogs), but what
@@ -311,7 +297,9 @@ void Tfrm::ResetSession()
     m_state.FtpLoggedIn = false;
     dialplanTab->resetControls();
     peersTab->resetControls();
-    if (m_state.Settings.mode == SourceMode::Ftp && !m_state.LocalFallback)
+    // The fetched copies go; on the saved copies there are none, and those
+    // saved copies stay (a changed one is kept aside as well).
+    if (m_state.Settings.mode == SourceMode::Ftp)
         DeleteFtpWorkingCopies();
     amiTab->closeConnection();
     m_state.PeerText.clear();

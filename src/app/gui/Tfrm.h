@@ -109,6 +109,8 @@ private:
     void buildStatusBar();
     // What passes between the tabs and dialogs.
     void connectWindows();
+    // Status panel 0 for a loaded data file.
+    QString loadedFileText(const QString &name) const;
 
     AppState m_state;
     bool m_shown = false;

@@ -8,10 +8,13 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "dialplan/DialplanFile.h"
 #include "dialplan/DialplanRules.h"
 #include "dialplan/gui/DialplanEditor.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "history/gui/HistoryDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -36,11 +39,17 @@ DialplanTab::DialplanTab(Shell *shell)
     ToolButton10 = Widgets::addToolButton(ToolBar1, "ToolButton10", Icons::icon(Icons::EditMode),
                                           QStringLiteral("Режим редактирования"), {}, true);
     Widgets::addSeparator(ToolBar1, "ToolButton11");
-    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext), {},
-                                          QStringLiteral("Панель перехода к контексту"));
+    ToolButton23 = Widgets::addToolButton(ToolBar1, "ToolButton23", Icons::icon(Icons::GoToContext),
+                                          QStringLiteral("Панель перехода к контексту"), {});
     Widgets::addSeparator(ToolBar1, "ToolButton27");
-    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan), {},
-                                          QStringLiteral("Подсветка синтаксиса"), true);
+    ToolButton28 = Widgets::addToolButton(ToolBar1, "ToolButton28", Icons::icon(Icons::Dialplan),
+                                          QStringLiteral("Подсветка синтаксиса"), {}, true);
+    Widgets::addSeparator(ToolBar1, "ConfigCheckSeparator");
+    ConfigCheckButton = Widgets::addToolButton(ToolBar1, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
+    Widgets::addSeparator(ToolBar1, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(ToolBar1, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
 
     Panel2 = Widgets::makeSideStrip("Panel2", "Image4", Icons::pixmap(Icons::Dialplan, 48), this);
 
@@ -93,6 +102,8 @@ DialplanTab::DialplanTab(Shell *shell)
     connect(ToolButton10, &QToolButton::clicked, this, [this] { ToggleEditMode(); });
     connect(ToolButton23, &QToolButton::clicked, this, [this] { ToggleSearchPanel(); });
     connect(ToolButton28, &QToolButton::clicked, this, [this] { ToggleHighlighting(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(ExtMemo, &DialplanEditor::textEdited, this, [this] { MarkModified(); });
     // The user's pick only: the program's own selections do not search.
     connect(context_box, &QComboBox::activated, this, [this] { GoToSelectedContext(); });
@@ -223,6 +234,13 @@ void DialplanTab::MarkModified()
     ToolButton9->setEnabled(true);
 }
 
+void DialplanTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(m_shell->state().DialplanFileName);
+}
+
 bool DialplanTab::SaveDialplan()
 {
     const AppState &s = m_shell->state();
@@ -233,21 +251,30 @@ bool DialplanTab::SaveDialplan()
         return false;
     }
     const DataWrite::Outcome outcome =
-        DataWrite::commit({s.DialplanFileName, DataWrite::FileKind::Dialplan},
+        DataWrite::commit(dataWrite(s, s.DialplanFileName, DataWrite::FileKind::Dialplan, OperationText::dialplanSave()),
                           TextFile::joinCrLf(TextFile::splitLines(bytes)));
+    if (WriteCheck::sayRefused(boxParent(), outcome))
+        return false;
     if (!outcome.written) {
         MessageBox::error(boxParent(), TextFile::cannotWrite(s.DialplanFileName, outcome.reason));
         return false;
     }
-    if (s.Settings.mode == SourceMode::Ftp) {
-        m_shell->ftp().storeWritten(s.DialplanFileName);
-        m_shell->ftp().FtpDownload(s.DialplanFileName);
+    if (!m_shell->ftp().storeWritten(s.DialplanFileName)) {
+        // Written here but not on the server (said in a box): the text stays
+        // marked as changed, and the working copy is not replaced by the
+        // server's.
+        m_shell->setStatusText(2, QStringLiteral("Изменен"));
+        ToolButton9->setEnabled(true);
+        return false;
     }
+    if (s.Settings.mode == SourceMode::Ftp)
+        m_shell->ftp().FtpDownload(s.DialplanFileName);
     ToolButton9->setEnabled(false);
     ExtMemo->setModified(false);
     ExtMemo->markSaved();
     m_shell->UpdateStatusBar();
     m_shell->setStatusText(2, QStringLiteral("Сохранен"));
+    WriteCheck::showSummary(m_shell, outcome, s.DialplanFileName);
     return true;
 }
 

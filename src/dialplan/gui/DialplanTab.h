@@ -10,7 +10,9 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class DialplanEditor;
+class HistoryDialog;
 class Shell;
+class TfrmConfigCheck;
 
 // The "Управление контекстами" tab: the dialplan in a source editor.
 class DialplanTab : public QWidget
@@ -39,8 +41,9 @@ public:
 
     void ToggleEditMode();
     void MarkModified();
-    // Writes the editor's lines to the file (CR LF after each); false when
-    // nothing was written.
+    // Writes the editor's lines to the file (CR LF after each) and, in FTP
+    // mode, to the server; false when it reached neither, or the file but not
+    // the server (the text then stays marked as changed).
     bool SaveDialplan();
     // Looks for "[name]" in the text; name is the context as the file holds it.
     bool FindContext(const QByteArray &name);
@@ -49,6 +52,10 @@ public:
     void GoToNextContext();
     void ToggleSearchPanel();
     void ToggleHighlighting();
+    // "Проверка конфигурации": the findings of the dialplan as the editor
+    // holds it (unsaved changes too); choosing one puts the cursor on its line.
+    void CheckConfiguration();
+    void GoToLine(int line);
 
     // Position of the last header FindContext found (editor bytes, from 0).
     qsizetype FoundPos = -1;
@@ -58,6 +65,8 @@ public:
     QToolButton *ToolButton10;
     QToolButton *ToolButton23;
     QToolButton *ToolButton28;
+    QToolButton *ConfigCheckButton;
+    QToolButton *HistoryButton;
     QFrame *Panel2;
     QWidget *pnl_memo;
     DialplanEditor *ExtMemo;
@@ -77,6 +86,9 @@ private:
     void applyArrowRule();
 
     QWidget *boxParent() const;
+    void HistoryButtonClick();
 
     Shell *m_shell;
+    TfrmConfigCheck *m_configCheck = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
 };

@@ -111,8 +111,8 @@ void TfrmErrorFTP::EndProgram()
     m_shell->settleUserEdits();
     AppState &s = m_shell->state();
     if (s.Settings.mode == SourceMode::Ftp) {
-        s.SipFileName = s.Settings.ftpSipName;
-        s.DialplanFileName = s.Settings.ftpDialplanName;
+        s.SipFileName = WorkingCopies::workingCopyPath(s.Settings.ftpSipName);
+        s.DialplanFileName = WorkingCopies::workingCopyPath(s.Settings.ftpDialplanName);
         m_shell->DeleteFtpWorkingCopies();
     }
     m_shell->ResetSession();
@@ -125,9 +125,8 @@ void TfrmErrorFTP::LoadSavedCopies()
     m_shell->ResetSession();
     s.FtpLoggedIn = false;
     s.LocalFallback = true;
-    const QString folder = WorkingCopies::kSessionFolder + QLatin1Char('/');
-    s.SipFileName = folder + s.SipFileName;
-    s.DialplanFileName = folder + s.DialplanFileName;
+    s.SipFileName = WorkingCopies::savedCopyPath(s.Settings.ftpSipName);
+    s.DialplanFileName = WorkingCopies::savedCopyPath(s.Settings.ftpDialplanName);
     m_shell->LoadDataFiles();
     MessageBox::information(m_shell->mainWindow(),
         QStringLiteral("Были загружены локальные файлы сохраненые при обрыве связи с FTP "

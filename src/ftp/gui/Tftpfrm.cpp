@@ -9,6 +9,7 @@
 #include "app/gui/Widgets.h"
 #include "ftp/FtpSession.h"
 #include "ftp/ServerIdentity.h"
+#include "ftp/WorkingCopies.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,27 +146,26 @@ bool Tftpfrm::closeQuery()
     return true;
 }
 
-void Tftpfrm::FtpLogin(const QString &user, const QString &password)
+bool Tftpfrm::FtpLogin(const QString &user, const QString &password)
 {
+    m_loginError.clear();
+    // The reason of the last failure stays until this attempt.
+    if (!Informer->text().isEmpty())
+        setInformer(QString());
     AppState &s = m_shell->state();
     // An SSH server may take a key instead of the password.
     const bool keyLogin = s.Settings.protocol == TransferProtocol::Sftp;
     if (user.isEmpty() || (password.isEmpty() && !keyLogin)) {
         MessageBox::error(this, QStringLiteral("Укажите все необходимые данные!"));
-        return;
+        return false;
     }
     m_session->FtpUser = user;
     m_session->FtpPassword = password;
-    const ProgramSettings &settings = s.Settings;
-    const bool ftpMode = settings.mode == SourceMode::Ftp;
-    s.SipFileName = ftpMode ? settings.ftpSipName : settings.localSipPath;
-    s.DialplanFileName = ftpMode ? settings.ftpDialplanName : settings.localDialplanPath;
-
     QString error;
     // A protocol the settings file names but the program does not know: no guess.
     if (!s.Settings.unknownProtocol.isEmpty() && !m_session->connectClient(&error)) {
         MessageBox::error(boxParent(), error);
-        return;
+        return false;
     }
 
     // The whole login waits as one call: nothing else starts meanwhile.
@@ -181,9 +181,21 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
     }
     ok = ok && FtpEnterDirectory(s.RemoteDir, &error);
     // A refused encryption or a changed server key is worth more than a status line.
-    if (!ok && m_session->client()->securityFailure())
+    const bool boxed = !ok && m_session->client()->securityFailure();
+    if (boxed)
         MessageBox::error(boxParent(), error);
+    if (ok && !settleUnsentCopies()) {
+        // Stays logged out, on the copies it worked on.
+        Tim->stop();
+        m_session->client()->disconnectFromHost();
+        s.FtpConnected = false;
+        s.FtpLoggedIn = false;
+        setInformer(QString());
+        return false;
+    }
     if (!ok) {
+        // Said in a box by a reconnect unless said in one already.
+        m_loginError = boxed ? QString() : error;
         setInformer(QStringLiteral("Ошибка! ") + error);
         s.FtpLoggedIn = false;
         // A login that failed half-way is no lost connection: no watch, no recovery.
@@ -194,24 +206,38 @@ void Tftpfrm::FtpLogin(const QString &user, const QString &password)
         m_session->client()->disconnectFromHost();
         s.FtpConnected = false;
         BusyScope::pause(10);
-        setInformer(QString());
-        return;
+        // The reason stays on the status line until the next attempt.
+        setInformer(QStringLiteral("Ошибка! ") + error);
+        return false;
     }
     setInformer(QStringLiteral("Подключились..."));
     BusyScope::pause(300);
     setInformer(QStringLiteral("Запуск программы..."));
     BusyScope::pause(200);
+    // The names change only now: a login that failed or was called off
+    // leaves the files worked on as they were.
+    const ProgramSettings &settings = s.Settings;
+    const bool ftpMode = settings.mode == SourceMode::Ftp;
+    s.SipFileName = ftpMode ? WorkingCopies::workingCopyPath(settings.ftpSipName) : settings.localSipPath;
+    s.DialplanFileName =
+        ftpMode ? WorkingCopies::workingCopyPath(settings.ftpDialplanName) : settings.localDialplanPath;
     s.FtpLoggedIn = true;
     s.FtpConnected = true;
     m_shell->setLoginButtonVisible(false);
 
     m_shell->LoadDataFiles();
     close();
+    return true;
 }
 
 void Tftpfrm::loginAgain()
 {
-    FtpLogin(user_ed->text(), pwd_ed->text());
+    if (FtpLogin(user_ed->text(), pwd_ed->text()))
+        return;
+    // A refused login (530) has its own box already.
+    if (!m_loginError.isEmpty() && m_pending530.isEmpty())
+        MessageBox::error(boxParent(), QStringLiteral("Ошибка! ") + m_loginError);
+    emit connectionLost();
 }
 
 bool Tftpfrm::FtpToggleConnection(QString *error)

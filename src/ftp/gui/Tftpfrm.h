@@ -27,21 +27,32 @@ public:
     FtpSession *session() const { return m_session; }
 
     // Logs in with the dialog's user name and password, lists the server's
-    // directory and loads both files; the dialog closes on success.
-    void FtpLogin(const QString &user, const QString &password);
-    // FtpLogin with what the dialog's fields still hold from the last login.
+    // directory and loads both files; the dialog closes on success. False
+    // when not logged in (the reason stays on the status line).
+    bool FtpLogin(const QString &user, const QString &password);
+    // The recovery's "Подключится к серверу": FtpLogin with what the fields
+    // still hold from the last login. A failure is said in a box and the
+    // recovery dialog is asked for again.
     void loginAgain();
     // Disconnects a connected client, else connects it and starts the watch.
     bool FtpToggleConnection(QString *error);
     bool FtpEnterDirectory(const QString &dir, QString *error);
-    // Fetches the remote file into the working copy of the same name.
+    // Fetches the remote file of the working copy at name into it.
     bool FtpDownload(const QString &name) override;
-    // Stores the local file under remoteName (name when empty) on the server;
-    // reports a failure to the user itself. False when it was not stored.
+    // Stores the working copy at name on the server, under remoteName or (when
+    // empty) the name of its file on the server; reports a failure to the
+    // user itself. False when it was not stored. On the saved copies nothing
+    // is sent: the copy is marked unsent, for the next login to offer.
     bool FtpUpload(const QString &name, const QString &remoteName = QString());
+    // The name on the server of a working copy or a saved copy (a path that is
+    // neither is taken as the server's name itself).
+    QString remoteNameOf(const QString &localPath) const;
     bool storeWritten(const QString &name) override;
     // Copies of both working copies in the server's folder "backup".
     void FtpBackupPass();
+    // At a session's end: removes the working copies this run fetched, after
+    // keeping aside (and naming) every copy whose change never reached the server.
+    void DeleteFtpWorkingCopies();
 
     void idLogReceived(const QByteArray &data);
     void idLogSent(const QByteArray &data);
@@ -66,7 +77,8 @@ signals:
     // An entry of the protocol log; follow: the list scrolls to it.
     void logEntry(const QString &entry, bool follow);
     void logCleared();
-    // The watch found the connection gone (the copies are saved by then).
+    // The connection is gone (the copies are saved by then): the user is to
+    // choose how to go on.
     void connectionLost();
 
 protected:
@@ -79,14 +91,20 @@ private:
     void setInformer(const QString &text);
     void reconnectCycle();
     void saveCopiesAfterLoss();
-    // A working copy with an unsent change is saved aside before a download
-    // replaces it; the user is told once the download has happened.
-    QString saveUnsentAside(const QString &name);
+    // Working on the copies saved at a connection loss, not logged in again.
+    bool onSavedCopies() const;
+    // At a login: asks about each copy whose change is not on the server yet
+    // ("Отправить", "Сохранить копию", "Отмена"); false when the login is to stop.
+    bool settleUnsentCopies();
+    // A transfer connects again by itself when the connection has gone; the
+    // session is then live again: the watch runs and the status bar says so.
+    void followReconnect();
 
     QWidget *boxParent() const;
 
     Shell *m_shell;
     FtpSession *m_session;
     QString m_pending530;
+    QString m_loginError; // why the last login failed, unless a box said it
     bool m_inTick = false;
 };

@@ -1,12 +1,56 @@
 #include "peers/gui/CheckRowsModel.h"
 
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool isDigits(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Numbers by value (any length), other names by their bytes, after the numbers.
+bool numberLess(QByteArrayView a, QByteArrayView b)
+{
+    const bool da = isDigits(a);
+    const bool db = isDigits(b);
+    if (da != db)
+        return da;
+    if (!da)
+        return a < b;
+    // Leading zeros aside, a longer number is the greater one.
+    qsizetype za = 0;
+    while (za + 1 < a.size() && a[za] == '0')
+        ++za;
+    qsizetype zb = 0;
+    while (zb + 1 < b.size() && b[zb] == '0')
+        ++zb;
+    const QByteArrayView sa = a.sliced(za);
+    const QByteArrayView sb = b.sliced(zb);
+    if (sa.size() != sb.size())
+        return sa.size() < sb.size();
+    return sa < sb;
+}
+
+} // namespace
+
 void CheckRowsModel::setCheck(PeerBase::BaseCheck check, DisplayText::Encoding encoding)
 {
     beginResetModel();
     m_check = std::move(check);
+    m_order.clear();
     m_failures.clear();
     m_encoding = encoding;
+    m_saved = true;
     endResetModel();
+}
+
+void CheckRowsModel::markUnsaved()
+{
+    m_saved = false;
+    if (checkRows() > 0)
+        emit dataChanged(index(0, State), index(checkRows() - 1, State));
 }
 
 int CheckRowsModel::addFailure(const QString &text)
@@ -23,13 +67,71 @@ void CheckRowsModel::clear()
     setCheck({}, m_encoding);
 }
 
+qsizetype CheckRowsModel::checkRow(int row) const
+{
+    return m_order.empty() ? row : m_order[size_t(row)];
+}
+
 QString CheckRowsModel::details(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
     if (row >= checkRows())
         return m_failures[row - checkRows()];
-    return PeerBase::checkDetails(m_check, row, m_encoding);
+    return PeerBase::checkDetails(m_check, checkRow(row), m_encoding);
+}
+
+QString CheckRowsModel::summary() const
+{
+    if (checkRows() == 0)
+        return {};
+    const auto &rows = m_check.rows;
+    const qsizetype repaired =
+        std::count_if(rows.begin(), rows.end(), [](const PeerBase::PeerCheck &r) { return r.repaired(); });
+    return PeerBase::checkSummaryText(rows.size(), repaired, m_saved);
+}
+
+void CheckRowsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount || checkRows() < 2)
+        return;
+    const auto less = [this, column](qsizetype a, qsizetype b) {
+        const PeerBase::PeerCheck &ra = m_check.rows[a];
+        const PeerBase::PeerCheck &rb = m_check.rows[b];
+        switch (column) {
+        case Number:
+            return numberLess(m_check.number(ra), m_check.number(rb));
+        case Errors:
+            return ra.errorCount < rb.errorCount;
+        case Empties:
+            return ra.emptyCount < rb.emptyCount;
+        default:
+            return ra.repaired() < rb.repaired();
+        }
+    };
+    // The rows themselves stay where the check put them; the model shows them
+    // through an order of its own.
+    std::vector<qsizetype> sorted(static_cast<size_t>(checkRows()));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](qsizetype a, qsizetype b) {
+        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Where each check row is shown now, for the selection and the current row.
+    std::vector<int> shownAt(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        shownAt[size_t(sorted[i])] = int(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const int row = index.row() < checkRows() ? shownAt[size_t(checkRow(index.row()))] : index.row();
+        after.append(this->index(row, index.column()));
+    }
+    m_order = std::move(sorted);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int CheckRowsModel::rowCount(const QModelIndex &parent) const
@@ -55,7 +157,7 @@ QVariant CheckRowsModel::data(const QModelIndex &index, int role) const
         return {};
     if (row >= checkRows())
         return index.column() == Number ? QVariant(m_failures[row - checkRows()]) : QVariant();
-    const PeerBase::PeerCheck &check = m_check.rows[row];
+    const PeerBase::PeerCheck &check = m_check.rows[checkRow(row)];
     switch (index.column()) {
     case Number:
         return QString::fromLatin1(m_check.number(check));
@@ -64,7 +166,7 @@ QVariant CheckRowsModel::data(const QModelIndex &index, int role) const
     case Empties:
         return QString::number(check.emptyCount);
     case State:
-        return PeerBase::checkStateText(check);
+        return PeerBase::checkStateText(check, m_saved);
     default:
         return {};
     }

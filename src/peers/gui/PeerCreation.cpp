@@ -5,13 +5,15 @@
 #include "app/AppState.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/Tfrm_newsip.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -55,11 +57,16 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         MessageBox::warning(m_newPeer, PeerBase::newPeerProblemText(append.problem, fields.number));
         return false;
     }
-    if (!PeerFiles::writeBase(m_newPeer, s.SipFileName, base, append.edits))
+    DataWrite::Outcome outcome;
+    if (!PeerFiles::writeBase(m_newPeer,
+                              dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
+                                        OperationText::added(peer.number, encoding), {peer.number}),
+                              base, append.edits, &outcome))
         return false;
     m_shell->ftp().storeWritten(s.SipFileName);
 
     m_shell->LoadDataFiles();
+    showCheck(outcome);
     if (lBox1->count() > 0) {
         for (QWidget *w : std::initializer_list<QWidget *>{ToolButton3, ToolButton4, ToolButton6, ToolButton7,
                                                           ComboBox1, Button1, CheckBox1})
@@ -68,7 +75,7 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
         // The list follows the file, so the new number is its last entry.
         const int last = lBox1->count() - 1;
         selectRow(last);
-        ShowPeer(lBox1->item(last)->text().toLatin1());
+        ShowPeer(lBox1->number(last));
     }
     return true;
 }

@@ -5,23 +5,25 @@
 #include "app/AppState.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 void PeersTab::ToolButton3Click()
 {
-    const QListWidgetItem *item = lBox1->currentItem();
-    if (!item) {
+    const int row = lBox1->currentRow();
+    if (row < 0) {
         MessageBox::error(boxParent(), QStringLiteral("Выберите номер для удаления!"));
         return;
     }
-    const QByteArray number = item->text().toLatin1();
-    if (!MessageBox::confirm(boxParent(), QStringLiteral("Вы действительно хотите удалить номер: ") + item->text()))
+    const QByteArray number = lBox1->number(row);
+    if (!MessageBox::confirm(boxParent(), QStringLiteral("Вы действительно хотите удалить номер: ") + lBox1->text(row)))
         return;
     DeletePeer(number);
 }
@@ -39,7 +41,12 @@ void PeersTab::DeletePeer(const QByteArray &number)
     const PeerBase::ParsedBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
     const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
-    if (!edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, edits))
+    DataWrite::Outcome outcome;
+    if (!edits.isEmpty()
+        && !PeerFiles::writeBase(boxParent(),
+                                 dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
+                                           OperationText::deleted(number, loaded->encoding), {number}),
+                                 base, edits, &outcome))
         return;
     m_shell->ftp().storeWritten(s.SipFileName);
 
@@ -49,6 +56,7 @@ void PeersTab::DeletePeer(const QByteArray &number)
         Memo1->document()->setModified(false);
     }
     m_shell->LoadDataFiles();
+    showCheck(outcome);
     if (s.NumberCount == 0) {
         // The reload has disabled the number's controls and unticked the switch.
         const QSignalBlocker blocker(Memo1->document());

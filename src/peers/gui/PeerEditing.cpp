@@ -7,12 +7,15 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
+#include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -29,14 +32,14 @@ void PeersTab::ComboBox1Select()
 
 void PeersTab::Button1Click()
 {
-    const QListWidgetItem *item = lBox1->currentItem();
+    const int row = lBox1->currentRow();
     const int index = ComboBox1->currentIndex();
-    if (!item || index < 0 || index >= state().ContextList.size())
+    if (row < 0 || index < 0 || index >= state().ContextList.size())
         return;
     if (!settleUnappliedEdit())
         return;
     AppState &s = state();
-    const QByteArray number = item->text().toLatin1();
+    const QByteArray number = lBox1->number(row);
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
@@ -45,9 +48,16 @@ void PeersTab::Button1Click()
         return;
     const PeerBase::ParsedBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
-    if (!change.edits.isEmpty() && !PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits))
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base, number).contexts;
+    const QString operation =
+        OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
+    DataWrite::Outcome outcome;
+    if (!change.edits.isEmpty()
+        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver), operation, {number}),
+                                 base, change.edits, &outcome))
         return;
     ShowPeer(number);
+    showCheck(outcome);
     // Stored back whether or not the context changed.
     m_shell->ftp().storeWritten(s.SipFileName);
     Button1->setEnabled(false);
@@ -56,7 +66,7 @@ void PeersTab::Button1Click()
 void PeersTab::CheckBox1Click()
 {
     if (CheckBox1->isChecked()) {
-        if (!lBox1->currentItem()) {
+        if (lBox1->currentRow() < 0) {
             CheckBox1->setChecked(false);
             MessageBox::error(boxParent(), QStringLiteral("Вы не выбрали ни одного номера для редактирования!"));
             return;
@@ -108,7 +118,7 @@ void PeersTab::Memo1Change()
 
 void PeersTab::Button3Click()
 {
-    if (!lBox1->currentItem())
+    if (lBox1->currentRow() < 0)
         return;
     applyEditedText();
 }
@@ -127,6 +137,7 @@ bool PeersTab::applyEditedText()
 
     const PeerBase::SectionChange change =
         PeerBase::ReplacePeerSection(base, m_editorNumber, TextFile::splitLines(typed));
+    DataWrite::Outcome outcome;
     switch (change.outcome) {
     case PeerBase::SectionOutcome::SectionLinesRefused:
         MessageBox::error(boxParent(), QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
@@ -137,7 +148,10 @@ bool PeersTab::applyEditedText()
                               + QStringLiteral(" не существует в базе: изменения не применены."));
         return false;
     case PeerBase::SectionOutcome::Changed:
-        if (!PeerFiles::writeBase(boxParent(), s.SipFileName, base, change.edits))
+        if (!PeerFiles::writeBase(boxParent(),
+                                  dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
+                                            OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
+                                  base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:
@@ -149,6 +163,7 @@ bool PeersTab::applyEditedText()
         Memo1->document()->setModified(false);
     }
     m_shell->setStatusText(2, kSaved);
+    showCheck(outcome);
     Button3->setEnabled(false);
     return true;
 }
@@ -181,10 +196,7 @@ bool PeersTab::settleUnappliedEdit(bool canCancel)
 void PeersTab::reselectEditedNumber()
 {
     int row = m_editorRow;
-    const QListWidgetItem *item = lBox1->item(row);
-    if (!item || item->text().toLatin1() != m_editorNumber) {
-        const QList<QListWidgetItem *> found = lBox1->findItems(QString::fromLatin1(m_editorNumber), Qt::MatchExactly);
-        row = found.isEmpty() ? -1 : lBox1->row(found.first());
-    }
+    if (row < 0 || row >= lBox1->count() || lBox1->number(row) != m_editorNumber)
+        row = lBox1->rowOf(m_editorNumber);
     selectRow(row);
 }

@@ -4,6 +4,7 @@
 #include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/WriteCheck.h"
 
 #include <chrono>
 #include <future>
@@ -25,26 +26,37 @@ PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path)
     return loaded;
 }
 
-bool storeBase(const DataWrite::Request &request, const PeerBase::ParsedBase &base,
-               const PeerBase::LineEdits &edits, QString *reason)
+bool storeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+               const PeerBase::LineEdits &edits, QString *reason, DataWrite::Outcome *outcome)
 {
-    if (!BusyScope::isBusy())
-        return cache().write(request, base, edits, reason);
-    // Nothing else touches the kept base meanwhile: the user's input waits.
-    auto job = std::async(std::launch::async, [&] { return cache().write(request, base, edits, reason); });
-    while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        BusyScope::keepPainting();
-    return job.get();
+    DataWrite::Outcome said;
+    bool written;
+    if (!BusyScope::isBusy()) {
+        written = cache().write(request, base, edits, reason, &said);
+    } else {
+        // Nothing else touches the kept base meanwhile: the user's input waits.
+        auto job = std::async(std::launch::async, [&] { return cache().write(request, base, edits, reason, &said); });
+        while (job.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            BusyScope::keepPainting();
+        written = job.get();
+    }
+    WriteCheck::sayRefused(parent, said);
+    if (outcome)
+        *outcome = said;
+    return written;
 }
 
 bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
-               const PeerBase::LineEdits &edits)
+               const PeerBase::LineEdits &edits, DataWrite::Outcome *outcome)
 {
     QString reason;
-    if (storeBase(request, base, edits, &reason))
-        return true;
-    MessageBox::error(parent, TextFile::cannotWrite(BareFileName(request.path), reason));
-    return false;
+    DataWrite::Outcome said;
+    const bool written = storeBase(parent, request, base, edits, &reason, &said);
+    if (!written && !said.refused())
+        MessageBox::error(parent, TextFile::cannotWrite(BareFileName(request.path), reason));
+    if (outcome)
+        *outcome = said;
+    return written;
 }
 
 bool encodeTyped(QWidget *parent, const QString &text, DisplayText::Encoding encoding, const QString &path,

@@ -21,13 +21,14 @@ PeerBase::BaseCache &cache();
 // The parsed base and its encoding; null after the box "Не удается прочитать файл ...".
 PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path);
 // Writes the base with the edits applied (every line followed by CR LF); false
-// with the reason, and no box. During long work (BusyScope) the windows keep
-// painting while the file is written and synced.
-bool storeBase(const DataWrite::Request &request, const PeerBase::ParsedBase &base,
-               const PeerBase::LineEdits &edits, QString *reason);
-// The same, with the box "Не удается записать файл ..." on failure.
+// with the reason, and no box but the check's own when it refused the change.
+// During long work (BusyScope) the windows keep painting while the file is
+// written and synced. *outcome gets what the write said (its warnings).
+bool storeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+               const PeerBase::LineEdits &edits, QString *reason, DataWrite::Outcome *outcome = nullptr);
+// The same, with the box "Не удается записать файл ..." on other failures.
 bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
-               const PeerBase::LineEdits &edits);
+               const PeerBase::LineEdits &edits, DataWrite::Outcome *outcome = nullptr);
 // Text the user typed, as bytes of the file's encoding. A character the
 // encoding cannot hold is refused with a box, never written as '?'.
 bool encodeTyped(QWidget *parent, const QString &text, DisplayText::Encoding encoding, const QString &path,

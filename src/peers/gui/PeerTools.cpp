@@ -1,12 +1,14 @@
-// The whole-base tools of the number tab: the check, the mass switch, and
-// searching, filtering and exporting the number list.
+// The whole-base tools of the number tab: the check, the mass switch,
+// searching, filtering and exporting the number list, and the history.
 #include "peers/gui/PeersTab.h"
 
 #include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
 #include "app/AppState.h"
+#include "history/gui/HistoryDialog.h"
 #include "peers/NumberTools.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/TfrmMassEdit.h"
 #include "peers/gui/Tfrm_check.h"
@@ -16,7 +18,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -24,6 +25,13 @@ void PeersTab::ToolButton6Click()
 {
     m_check->btn1->setEnabled(true);
     m_check->exec();
+}
+
+void PeersTab::HistoryButtonClick()
+{
+    if (!m_history)
+        m_history = new HistoryDialog(m_shell);
+    m_history->showHistory(state().SipFileName);
 }
 
 void PeersTab::ToolButton7Click()
@@ -67,9 +75,10 @@ bool PeersTab::FindNumber(const QString &text)
         return false;
     }
     selectRow(int(row));
-    lBox1->scrollToItem(lBox1->item(int(row)));
-    if (CheckBox1->isChecked())
-        ShowPeer(lBox1->item(int(row))->text().toLatin1());
+    lBox1->scrollToRow(int(row));
+    // Shown as a click shows it, so that "Применить" and the deletion act on
+    // what the panel shows; unapplied text is asked about first.
+    ShowPeer(lBox1->number(int(row)));
     return true;
 }
 

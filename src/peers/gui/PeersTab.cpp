@@ -7,8 +7,10 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "peers/DialectGuess.h"
 #include "peers/PeerBase.h"
+#include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 
 #include <QCheckBox>
@@ -27,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using Widgets::named;
 
@@ -55,8 +59,10 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton4, &QToolButton::clicked, this, [this] { ToolButton4Click(); });
     connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
     connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
+    connect(ConfigCheckButton, &QToolButton::clicked, this, [this] { CheckConfiguration(); });
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
+    connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
     connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
     connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
@@ -89,15 +95,22 @@ void PeersTab::buildNumberPanel()
                                          QStringLiteral("Поиск и исправление ошибок в базе номеров"), {});
     ToolButton7 = Widgets::addToolButton(TlBar, "ToolButton7", Icons::icon(Icons::MassEdit),
                                          QStringLiteral("Массовая обработка номеров"), {});
+    ConfigCheckButton = Widgets::addToolButton(TlBar, "ConfigCheckButton", Icons::icon(Icons::ConfigCheck),
+                                               QStringLiteral("Проверка конфигурации"), {});
     Widgets::addSeparator(TlBar, "ToolButton17");
-    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter), {},
-                                          QStringLiteral("Фильтр номеров по контексту"));
+    ToolButton18 = Widgets::addToolButton(TlBar, "ToolButton18", Icons::icon(Icons::Filter),
+                                          QStringLiteral("Фильтр номеров по контексту"), {});
     ToolButton18->setCheckable(true);
     ToolButton18->setEnabled(false);
     Widgets::addSeparator(TlBar, "ToolButton24");
-    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export), {},
-                                          QStringLiteral("Экспорт списка номеров"));
+    ToolButton25 = Widgets::addToolButton(TlBar, "ToolButton25", Icons::icon(Icons::Export),
+                                          QStringLiteral("Экспорт списка номеров"), {});
     ToolButton25->setEnabled(false);
+    Widgets::addSeparator(TlBar, "HistorySeparator");
+    HistoryButton = Widgets::addToolButton(TlBar, "HistoryButton", Icons::icon(Icons::History),
+                                           QStringLiteral("История изменений"), QStringLiteral("История изменений"));
+    // Wide enough for every button of the bar: none hides behind its overflow arrow.
+    pnl1->setFixedWidth(qMax(pnl1->width(), TlBar->sizeHint().width() + 4));
 
     filter_pnl = named(new QFrame(pnl1), "filter_pnl");
     filterlabel = named(new QLabel(QStringLiteral("Укажите контекст для фильтра"), filter_pnl), "filterlabel");
@@ -109,14 +122,12 @@ void PeersTab::buildNumberPanel()
     filterLayout->addWidget(filterbox);
     filter_pnl->hide();
 
-    lBox1 = named(new QListWidget(pnl1), "lBox1");
-    lBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    lBox1->setUniformItemSizes(true);
+    lBox1 = named(new NumberListView(pnl1), "lBox1");
     lBox1->setAccessibleName(QStringLiteral("Номера SIP"));
     // A move to another row (mouse or keys) shows that number; a click on the
     // row already selected shows it again, read afresh from the file.
-    connect(lBox1, &QListWidget::currentRowChanged, this, [this](int) { lBox1Click(); });
-    connect(lBox1, &QListWidget::clicked, this, [this](const QModelIndex &index) {
+    connect(lBox1, &NumberListView::currentRowChanged, this, [this](int) { lBox1Click(); });
+    connect(lBox1, &NumberListView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() == m_rowBeforePress)
             lBox1Click();
     });
@@ -220,6 +231,11 @@ void PeersTab::buildPropertiesPanel()
     Button3->setGeometry(16, 502, 100, 28);
 }
 
+void PeersTab::showCheck(const DataWrite::Outcome &outcome)
+{
+    WriteCheck::showSummary(m_shell, outcome, m_shell->state().SipFileName);
+}
+
 void PeersTab::setFtpLayout(bool ftp)
 {
     ftpLogPanel->setVisible(ftp);
@@ -228,10 +244,13 @@ void PeersTab::setFtpLayout(bool ftp)
 
 void PeersTab::applyLayout(int W, int H)
 {
+    // The figures below are for a number panel 284 wide; a wider tool bar takes its width from the right.
+    W -= pnl1->width() - 284;
     MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
     Bevel1->resize(qMax(0, W - 407), Bevel1->height());
-    Image3->move(W - 380, Image3->y());
+    // The picture never covers the button beside it.
+    Image3->move(qMax(W - 380, Button1->geometry().right() + 6), Image3->y());
     if (ftpLogPanel->isVisibleTo(MemPanel)) {
         const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
         Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});
@@ -346,17 +365,17 @@ void PeersTab::showNoContextLine()
 
 void PeersTab::lBox1Click()
 {
-    QListWidgetItem *item = lBox1->currentItem();
-    if (!item)
+    const int row = lBox1->currentRow();
+    if (row < 0)
         return;
     // ShowPeer leaves "Применить" disabled until the user picks a context.
-    ShowPeer(item->text().toLatin1());
+    ShowPeer(lBox1->number(row));
 }
 
 void PeersTab::showSelectedPeer()
 {
-    if (const QListWidgetItem *item = lBox1->currentItem())
-        ShowPeer(item->text().toLatin1());
+    if (lBox1->currentRow() >= 0)
+        ShowPeer(lBox1->number(lBox1->currentRow()));
 }
 
 bool PeersTab::eventFilter(QObject *watched, QEvent *event)
@@ -374,19 +393,11 @@ void PeersTab::selectRow(int row)
 
 PeerBase::NumberList PeersTab::listedNumbers() const
 {
-    PeerBase::NumberList::Builder out;
-    for (int i = 0; i < lBox1->count(); ++i)
-        out.append(lBox1->item(i)->text().toLatin1());
-    return out.take();
+    return lBox1->numbers();
 }
 
 void PeersTab::showNumbers(const PeerBase::NumberList &numbers)
 {
-    QStringList items;
-    items.reserve(numbers.size());
-    for (const QByteArrayView number : numbers)
-        items.append(QString::fromLatin1(number)); // numbers are plain ASCII by the integer test
     const QSignalBlocker blocker(lBox1);
-    lBox1->clear();
-    lBox1->addItems(items);
+    lBox1->setNumbers(numbers);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataWrite.h"
 #include "peers/NumberList.h"
 #include "peers/gui/NumberTab.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+class TfrmConfigCheck;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -16,11 +18,13 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class NumberListView;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class HistoryDialog;
 class Shell;
 class Tfrm_check;
 class Tfrm_newsip;
@@ -85,15 +89,20 @@ public:
 
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
+    void HistoryButtonClick();
     void ToolButton7Click();
+    // "Проверка конфигурации": the findings of sip.conf as Asterisk reads it;
+    // choosing one shows its number.
+    void CheckConfiguration();
+    void ShowNumberAtLine(int line);
 
     // Search, filter and export of the number list (PeerSearch.cpp).
     void ToolButton4Click();
     // Enter (character 13) in the search line searches.
     void find_edKeyPress(QChar key);
     void find_btnClick();
-    // Selects the first listed number that holds the text; with the extended
-    // switch on, shows it too. False when none does (no selection then).
+    // Selects and shows the first listed number that holds the text. False
+    // when none does (no selection then).
     bool FindNumber(const QString &text);
     void ToolButton18Click();
     void filterboxChange();
@@ -110,6 +119,8 @@ public:
     // In FTP mode the FTP log shows under the editor; in local mode the editor fills the panel.
     void setFtpLayout(bool ftp);
     void applyLayout(int W, int H);
+    // After a write of the base: the check's warnings in the status bar.
+    void showCheck(const DataWrite::Outcome &outcome);
 
     QWidget *pnl1;
     QToolBar *TlBar;
@@ -120,10 +131,12 @@ public:
     QToolButton *ToolButton7;
     QToolButton *ToolButton18;
     QToolButton *ToolButton25;
+    QToolButton *ConfigCheckButton;
+    QToolButton *HistoryButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
-    QListWidget *lBox1;
+    NumberListView *lBox1;
     QFrame *find_pnl;
     QLineEdit *find_ed;
     QToolButton *find_btn;
@@ -167,6 +180,8 @@ private:
     Tfrm_newsip *m_newPeer = nullptr;
     TfrmMassEdit *m_massEdit = nullptr;
     Tfrm_check *m_check = nullptr;
+    TfrmConfigCheck *m_configCheck = nullptr;
+    HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled

@@ -8,11 +8,14 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/MassSwitch.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
 #include "peers/gui/RunLog.h"
+#include "peers/SipDriver.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -119,13 +122,15 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
 {
     ByteBuffer listFile;
     QString reason;
-    if (!TextFile::readAll(path, &listFile, &reason)) {
+    qsizetype textStart = 0;
+    if (!TextFile::readAll(path, &listFile, &reason) || !TextFile::textStart(listFile.view(), &textStart, &reason)) {
         MessageBox::error(this, TextFile::cannotRead(path, reason));
         return false;
     }
-    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listFile.view());
+    const QByteArrayView listText = listFile.view().sliced(textStart);
+    const PeerBase::NumberList numbers = PeerBase::NumberList::fromLines(listText);
     // The numbers as the list file spells them, in its own encoding.
-    const DisplayText::Encoding listEncoding = DisplayText::detect(listFile.view());
+    const DisplayText::Encoding listEncoding = DisplayText::detect(listText);
     listFile = ByteBuffer();
     const BusyScope busy;
     AppState &s = m_shell->state();
@@ -144,28 +149,42 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     }
     const PeerBase::MassSwitch result =
         PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
+    // Written before the numbers are logged, so that their lines say whether
+    // the change was stored.
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
+    DataWrite::Outcome outcome;
+    const bool saved = result.edits.isEmpty()
+        || PeerFiles::storeBase(this,
+                                dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
+                                          OperationText::massSwitch(changed.size(), context, loaded->encoding),
+                                          changed),
+                                loaded->base, result.edits, &reason, &outcome);
 
     for (qsizetype from = 0; from < count; from += kLogBlock) {
-        QStringList lines;
         const qsizetype to = qMin(count, from + kLogBlock);
-        for (qsizetype i = from; i < to; ++i)
-            lines.append(PeerBase::MassSwitchLog::numberLine(DisplayText::decode(numbers[i], listEncoding),
-                                                             result.outcomes[i]));
-        log(lines);
+        log(PeerBase::MassSwitchLog::numberLines(numbers, result.outcomes, listEncoding, from, to, saved));
         PBar->setValue(int(to - 1));
         BusyScope::keepPainting();
     }
-    log({PeerBase::MassSwitchLog::closing()});
-
-    if (!result.edits.isEmpty() && !PeerFiles::storeBase(s.SipFileName, loaded->base, result.edits, &reason)) {
-        // Nothing was stored, whatever the lines above say: the file is as it was.
-        log({PeerBase::MassSwitchLog::writeFailed(BareFileName(s.SipFileName), reason)});
+    if (!saved) {
+        // In place of the closing line: nothing was stored, the file is as it was.
+        const QString name = BareFileName(s.SipFileName);
+        log({PeerBase::MassSwitchLog::writeFailed(name, reason)});
+        // A refused write has had its box with the errors.
+        if (!outcome.refused())
+            MessageBox::error(this, TextFile::cannotWrite(name, reason));
         return false;
     }
+    log({PeerBase::MassSwitchLog::closing()});
     loaded.reset(); // the reload keeps the written base; the old one can go
     m_shell->ftp().storeWritten(s.SipFileName);
     btn2->setEnabled(true);
     PBar->hide();
     m_shell->LoadDataFiles();
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
     return true;
 }

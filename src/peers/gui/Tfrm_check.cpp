@@ -1,16 +1,20 @@
 #include "peers/gui/Tfrm_check.h"
 
 #include "app/AppState.h"
+#include "app/TextFile.h"
 #include "app/gui/BusyScope.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
+#include "app/gui/WriteCheck.h"
 #include "ftp/gui/FtpTransfers.h"
+#include "history/OperationText.h"
 #include "peers/PeerCheck.h"
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
+#include "peers/SipDriver.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -50,8 +54,10 @@ Tfrm_check::Tfrm_check(Shell *shell, NumberTab *numbers)
     Bevel1->setFrameShadow(QFrame::Sunken);
     Bevel1->setGeometry(100, 84, 332, 2);
 
+    Label3 = named(new QLabel(this), "Label3");
+    Label3->setGeometry(8, 98, 424, 18);
     ListINfo = named(new QTreeView(this), "ListINfo");
-    ListINfo->setGeometry(8, 100, 424, 300);
+    ListINfo->setGeometry(8, 118, 424, 282);
     ListINfo->setRootIsDecorated(false);
     ListINfo->setItemsExpandable(false);
     ListINfo->setUniformRowHeights(true);
@@ -63,6 +69,11 @@ Tfrm_check::Tfrm_check(Shell *shell, NumberTab *numbers)
     const int widths[] = {80, 80, 80, 100};
     for (int c = 0; c < CheckRowsModel::ColumnCount; ++c)
         ListINfo->setColumnWidth(c, widths[c]);
+    // Rows come in the list's order; a click on a column's title sorts by it.
+    ListINfo->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    ListINfo->setSortingEnabled(true);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { Label3->setText(m_rows->summary()); });
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this] { Label3->setText(m_rows->summary()); });
     setFixedSize(440, 408);
 
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
@@ -89,6 +100,7 @@ void Tfrm_check::done(int result)
 void Tfrm_check::FormClose()
 {
     m_rows->clear();
+    ListINfo->header()->setSortIndicator(-1, Qt::AscendingOrder);
     btn1->setEnabled(true);
     pBar1->setValue(0);
 }
@@ -136,23 +148,37 @@ void Tfrm_check::CheckBase()
                                                             painted.restart();
                                                         }
                                                     });
+    QList<QByteArray> repaired;
+    for (const PeerBase::PeerCheck &row : check.rows) {
+        if (row.repaired())
+            repaired.append(check.number(row).toByteArray());
+    }
     const bool needsWrite = check.needsWrite;
     const PeerBase::LineEdits edits = check.edits;
     m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
     BusyScope::keepPainting();
 
+    DataWrite::Outcome outcome;
     if (needsWrite) {
         QString reason;
-        if (!PeerFiles::storeBase(s.SipFileName, loaded->base, edits, &reason)) {
-            // Nothing was stored, whatever the rows say: the file is as it was.
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
+                                                     OperationText::check(repaired.size()), repaired);
+        if (!PeerFiles::storeBase(this, request, loaded->base, edits, &reason, &outcome)) {
+            // Nothing was stored: the rows say so, the last one says why, and
+            // so does the box every failed write gets (a refused one has had
+            // its box with the errors).
+            m_rows->markUnsaved();
             const int row =
                 m_rows->addFailure(PeerBase::checkWriteFailedText(BareFileName(s.SipFileName), reason));
             ListINfo->setFirstColumnSpanned(row, {}, true);
             ListINfo->scrollToBottom();
+            if (!outcome.refused())
+                MessageBox::error(this, TextFile::cannotWrite(BareFileName(s.SipFileName), reason));
             return;
         }
     }
     loaded.reset(); // showing the number again uses the written base
     m_shell->ftp().storeWritten(s.SipFileName);
     m_numbers->showSelectedPeer();
+    WriteCheck::showSummary(m_shell, outcome, s.SipFileName);
 }

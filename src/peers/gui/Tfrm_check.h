@@ -39,6 +39,8 @@ public:
     QPushButton *btn2;
     QLabel *Label2;
     QFrame *Bevel1;
+    // The counts of the last check, above the rows.
+    QLabel *Label3;
     QTreeView *ListINfo;
 
 public Q_SLOTS:

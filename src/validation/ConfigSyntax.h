@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstring>
+
+// How Asterisk's configuration reader sees the lines of sip.conf, pjsip.conf
+// and extensions.conf: comments, the section header with its template list,
+// directives and "name = value" lines. Each function takes a line as the
+// reader holds it after removing comments and surrounding blanks (see
+// CommentFilter and strip()), unless it says otherwise. Names are compared by
+// the callers; the reader compares section names in any letter case.
+namespace ConfigSyntax {
+
+// The longest line the reader takes; a longer one is skipped whole.
+constexpr qsizetype kMaxLineLength = 8190;
+// How deep #include may nest below the file itself.
+constexpr int kMaxIncludeDepth = 10;
+
+// Blanks as the reader strips them: space, tab, CR, LF, vertical tab, form feed.
+// Where c first stands in text from from on, or -1: memchr, without the
+// call into the general search of Qt's byte arrays.
+inline qsizetype indexOf(QByteArrayView text, char c, qsizetype from = 0)
+{
+    if (from >= text.size())
+        return -1;
+    const void *at = std::memchr(text.data() + from, c, size_t(text.size() - from));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+inline QByteArrayView strip(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    return QByteArrayView(begin, end - begin);
+}
+
+// One item of a header's parenthesised list.
+struct HeaderItem {
+    enum Kind { Template, Base, Append };
+    Kind kind;
+    // Base: the section to copy (exactly as written: "(a, b)" names " b").
+    // Append: the filter after "+" ("type=aor"), empty for a plain "+".
+    QByteArrayView text;
+};
+
+// "[name]", "[name](!)", "[name](base1,base2)", "[name](+)", "[name](+type=aor)"
+// and combinations inside the parentheses, separated by commas.
+struct Header {
+    enum Problem { None, NoClosingBracket, NoClosingParenthesis };
+    Problem problem = None;
+    QByteArrayView name;
+    // Between "(" and ")" when "(" follows "]" directly; otherwise empty and
+    // hasList is false.
+    QByteArrayView list;
+    bool hasList = false;
+    // What stands after "]" (or after ")"): the reader ignores it. A "(" after
+    // blanks here is a template list the reader does not see.
+    QByteArrayView ignored;
+
+    // The list's items in order ("!" in any letter case is Template).
+    QList<HeaderItem> items() const;
+    bool isTemplate() const;
+    bool isAppend() const;
+};
+
+// A line that starts with "[". Sets problem when the line would make the
+// reader refuse the file.
+Header parseHeader(QByteArrayView line);
+
+// Calls f(HeaderItem) for each item of a header list without allocating.
+template <typename F>
+void forEachItem(QByteArrayView list, F &&f)
+{
+    qsizetype start = 0;
+    while (true) {
+        qsizetype comma = indexOf(list, ',', start);
+        const qsizetype end = comma < 0 ? list.size() : comma;
+        const QByteArrayView item = list.sliced(start, end - start);
+        if (item.size() == 1 && item[0] == '!')
+            f(HeaderItem{HeaderItem::Template, {}});
+        else if (!item.isEmpty() && item[0] == '+')
+            f(HeaderItem{HeaderItem::Append, item.sliced(1)});
+        else
+            f(HeaderItem{HeaderItem::Base, item});
+        if (comma < 0)
+            break;
+        start = comma + 1;
+    }
+}
+
+// "#include file", "#tryinclude file", "#exec program" and unknown words.
+struct Directive {
+    enum Kind { Include, TryInclude, Exec, Unknown };
+    Kind kind = Unknown;
+    QByteArrayView word;     // after "#", up to the first blank or control character
+    QByteArrayView argument; // stripped, without one pair of "" or <>; empty when missing
+};
+// A line that starts with "#".
+Directive parseDirective(QByteArrayView line);
+
+// "name = value", "name => value" (object) and "name += value" (appends to
+// the last value of that name in the section).
+struct Assignment {
+    enum Kind { Set, Object, Append, NoEquals };
+    Kind kind = NoEquals;
+    QByteArrayView name;  // stripped; may be empty ("= value")
+    QByteArrayView value; // stripped
+    // A line that starts with "\" followed by a blank or control character:
+    // the reader refuses the file.
+    bool badEscape = false;
+};
+// equals: the first "=" of line when the caller knows it (-1: look for it).
+Assignment parseAssignment(QByteArrayView line, qsizetype equals = -1);
+
+// Comments over the lines of one file, in order: ";" to the end of the line
+// ("\;" is a plain ";"), and ";--" ... "--;" across lines, nested. The state
+// carries from line to line; each file has its own.
+class CommentFilter
+{
+public:
+    struct Line {
+        // The content to read, stripped; empty when the line is all comment.
+        QByteArrayView content;
+        // "--;" without an open ";--": from here on the reader takes every
+        // line for a comment until a ";--" evens the count.
+        bool strayEnd = false;
+        // The line opened a block comment that is still open at its end.
+        bool opensBlock = false;
+    };
+    // line: one line of the file without its line end. The content may point
+    // into *scratch (used when "\;" has to be unescaped or comments cut out of
+    // the middle).
+    Line filter(QByteArrayView line, QByteArray *scratch);
+    // Above zero: inside a block comment; below zero: after a stray "--;".
+    int depth() const { return m_depth; }
+
+private:
+    int m_depth = 0;
+};
+
+// The parts of text between separators (one empty part for an empty text).
+QList<QByteArrayView> split(QByteArrayView text, char separator);
+
+// Comparison in any letter case of ASCII letters, as the reader's strcasecmp.
+inline bool equalsNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (x != y && ((x | 0x20) != (y | 0x20) || unsigned((x | 0x20) - 'a') > 'z' - 'a'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace ConfigSyntax

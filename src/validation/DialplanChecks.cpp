@@ -1,0 +1,435 @@
+// extensions.conf as the dialplan loader takes it: every section that is no
+// template, except [general] and [globals], is a context (names compared
+// exactly); its exten, same, include, ignorepat and switch lines are read in
+// order, "n" and "same =>" continuing from the line before.
+#include "validation/CheckRun.h"
+
+#include "validation/DialplanKeys.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace ConfigCheck {
+
+namespace {
+
+using ConfigSyntax::equalsNoCase;
+using ConfigSyntax::strip;
+
+enum SectionKind : quint8 { ContextSection, SpecialSection };
+
+constexpr int kHint = -1;
+constexpr quint32 kNoContext = ~0u;
+// Asterisk's module for parking makes this context itself.
+constexpr QByteArrayView kParkingContext = "parkedcalls";
+
+// The next part of text up to delimiter, as the loader splits an "exten"
+// value: "\\" keeps the next character, a delimiter inside [...] does not count.
+QByteArrayView splitOff(QByteArrayView *text, char delimiter)
+{
+    int square = 0;
+    for (qsizetype i = 0; i < text->size(); ++i) {
+        const char c = (*text)[i];
+        if (c == '[') {
+            ++square;
+        } else if (c == ']') {
+            if (square)
+                --square;
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == delimiter && !square) {
+            const QByteArrayView part = text->first(i);
+            *text = text->sliced(i + 1);
+            return part;
+        }
+    }
+    const QByteArrayView part = *text;
+    *text = {};
+    return part;
+}
+
+// As sscanf("%d"): a sign and digits (blanks were stripped); what follows
+// does not count. False when no digit stands there.
+bool leadingNumber(QByteArrayView text, int *number)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == '-';
+    if (!text.isEmpty() && (text[0] == '-' || text[0] == '+'))
+        ++i;
+    const qsizetype first = i;
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<qint64>(value * 10 + (text[i] - '0'), 1LL << 32);
+    if (i == first)
+        return false;
+    *number = int(std::clamp<qint64>(negative ? -value : value, INT_MIN, INT_MAX));
+    return true;
+}
+
+bool is(QByteArrayView text, const char *word, qsizetype size)
+{
+    if (text.size() != size)
+        return false;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] != word[i])
+            return false;
+    }
+    return true;
+}
+
+// The options the dialplan loader reads from [general].
+bool generalOption(QByteArrayView name)
+{
+    for (const char *option : {"static", "writeprotect", "autofallthrough", "clearglobalvars", "extenpatternmatchnew",
+                               "overrideswitch", "userscontext", "dahdichan"}) {
+        if (equalsNoCase(name, option))
+            return true;
+    }
+    return false;
+}
+
+enum LineKind { Same, Exten, Include, Other, Unknown };
+
+// What the loader does with a line of a context, by its name (any letter
+// case; every name that begins with "same" is a "same").
+LineKind lineKind(QByteArrayView name)
+{
+    if (name.size() >= 4 && equalsNoCase(name.first(4), "same"))
+        return Same;
+    switch (name.size()) {
+    case 5:
+        return equalsNoCase(name, "exten") ? Exten : Unknown;
+    case 6:
+        return equalsNoCase(name, "switch") ? Other : Unknown;
+    case 7:
+        return equalsNoCase(name, "include") ? Include
+            : equalsNoCase(name, "lswitch") || equalsNoCase(name, "eswitch") ? Other
+                                                                               : Unknown;
+    case 9:
+        return equalsNoCase(name, "ignorepat") || equalsNoCase(name, "autohints") ? Other : Unknown;
+    default:
+        return Unknown;
+    }
+}
+
+class DialplanChecks final : public KindRules
+{
+public:
+    using KindRules::KindRules;
+
+    void opened(quint32 s) override
+    {
+        Section &section = m_run.sections[s];
+        const QByteArrayView name = m_run.name(s);
+        const bool special = equalsNoCase(name, "general") || equalsNoCase(name, "globals");
+        section.kind = special ? SpecialSection : ContextSection;
+        m_contextOf.grow(m_run.sections.size());
+        m_contextOf[s] = kNoContext;
+        if (!special && !section.isTemplate) {
+            const QByteArray bytes = name.toByteArray();
+            m_run.contexts.names.insert(bytes);
+            const auto id = m_contextIds.constFind(bytes);
+            m_contextOf[s] = id != m_contextIds.cend() ? *id : quint32(m_contextIds.size());
+            if (id == m_contextIds.cend())
+                m_contextIds.insert(bytes, m_contextOf[s]);
+        }
+        reopened(s);
+    }
+
+    void inherit(quint32, quint32) override { }
+    QByteArrayView typeText(quint32) const override { return {}; }
+
+    void closed(quint32) override { keep(); }
+
+    void reopened(quint32 s) override
+    {
+        m_hasLast = false;
+        m_lastPriority = -2;
+        m_current = -1;
+        m_extensions.clear();
+        m_priorities.clear();
+        m_names.clear();
+        m_byName.reset();
+        m_labels.reset();
+        m_earlier = nullptr;
+        m_context = m_contextOf[s];
+        if (m_context == kNoContext)
+            return;
+        if (m_seen.size() <= qsizetype(m_context)) {
+            m_seen.resize(m_context + 1);
+        } else if (m_seen[m_context]) {
+            // A context of a name seen before goes on with the priorities of
+            // the earlier sections.
+            const bool built = m_repeated.contains(m_context);
+            QHash<quint64, QList<Kept>> &earlier = m_repeated[m_context];
+            if (!built) {
+                for (qsizetype i = 0; i < m_kept.size(); ++i) {
+                    if (m_kept[i].context == m_context)
+                        earlier[m_kept[i].hash].append(m_kept[i]);
+                }
+            }
+            m_earlier = &earlier;
+        }
+        m_seen[m_context] = true;
+    }
+
+    void assignment(quint32 s, const ConfigSyntax::Assignment &a, Place place) override
+    {
+        if (m_context == kNoContext) {
+            if (m_run.sections[s].kind == SpecialSection && !m_run.sections[s].isTemplate
+                && equalsNoCase(m_run.name(s), "general") && !generalOption(a.name))
+                m_run.add(place, Rule::DialplanUnknownGeneral, a.name);
+            return;
+        }
+        const QByteArrayView name = a.name;
+        switch (lineKind(name)) {
+        case Same:
+            if (!m_hasLast) {
+                m_run.add(place, Rule::DialplanNoExtension, "same =>");
+                return;
+            }
+            extension(s, a.value, place);
+            return;
+        case Exten: {
+            QByteArrayView rest = a.value;
+            const QByteArrayView ext = splitOff(&rest, ',');
+            m_hasLast = true;
+            m_current = extensionNamed(ext);
+            m_currentName = m_names.add(ext);
+            extension(s, rest, place);
+            return;
+        }
+        case Include: {
+            QByteArrayView target = a.value;
+            target = strip(splitOff(&target, ','));
+            if (!target.contains("${"))
+                m_includes.append({m_run.names.add(target), place});
+            return;
+        }
+        case Other:
+            return;
+        case Unknown:
+            m_run.add(place, Rule::DialplanUnknownLine, name);
+            return;
+        }
+    }
+
+    void finish() override
+    {
+        if (m_run.incomplete)
+            return;
+        for (const auto &[name, place] : std::as_const(m_includes)) {
+            const QByteArrayView target = m_run.names.at(name);
+            if (target != kParkingContext && !m_run.contexts.names.contains(target.toByteArray()))
+                m_run.add(place, Rule::DialplanUnknownInclude, target);
+        }
+    }
+
+private:
+    // An extension of the section (with its caller id), and the priorities
+    // it has so far as a list through m_priorities.
+    struct Extension {
+        NameRef key; // normalised
+        quint64 hash;
+        int highest = INT_MIN;
+        qint32 first = -1; // in m_priorities
+        qint32 last = -1;
+    };
+    struct Priority {
+        int number;
+        quint32 line;
+        qint32 next;
+    };
+    // Runs of priorities of a section kept for a later section of the same
+    // context: by the hash of the extension (64 bits: two extensions that
+    // differ are taken for one with a chance of 1 in 2^64).
+    struct Kept {
+        quint64 hash;
+        quint32 context;
+        int from;
+        int to;
+    };
+
+    qint32 extensionNamed(QByteArrayView ext);
+    void extension(quint32 s, QByteArrayView rest, Place place);
+    void addPriority(quint32 s, int number, Place place);
+    void keep();
+
+    QHash<QByteArray, quint32> m_contextIds;
+    ChunkedList<quint32> m_contextOf; // by section
+    quint32 m_context = kNoContext;   // of the section being read
+    bool m_hasLast = false;
+    int m_lastPriority = -2;
+    qint32 m_current = -1; // the extension of the last "exten" line
+    NameRef m_currentName; // as that line writes it
+    QList<Extension> m_extensions;
+    QList<Priority> m_priorities;
+    NameArena m_names;
+    SectionKeys m_byName; // extension key -> index in m_extensions
+    SectionKeys m_labels; // extension index and label -> priority
+    KeyBytes m_key;
+    QList<QPair<NameRef, Place>> m_includes;
+    ChunkedList<Kept> m_kept;
+    QList<bool> m_seen; // by context
+    QHash<quint32, QHash<quint64, QList<Kept>>> m_repeated;
+    QHash<quint64, QList<Kept>> *m_earlier = nullptr;
+};
+
+qint32 DialplanChecks::extensionNamed(QByteArrayView ext)
+{
+    // "100/555" matches caller id 555 only.
+    const qsizetype slash = ConfigSyntax::indexOf(ext, '/');
+    m_key.clear();
+    normalise(slash < 0 ? ext : ext.first(slash), &m_key);
+    if (slash >= 0) {
+        m_key.append('/');
+        normalise(ext.sliced(slash + 1), &m_key);
+    }
+    const QByteArrayView key(m_key.data(), m_key.size());
+    const quint64 hash = hash64(key);
+    if (const int *known = m_byName.value(key, hash))
+        return *known;
+    const qint32 index = qint32(m_extensions.size());
+    m_extensions.append({m_names.add(key), hash});
+    m_byName.insert(key, hash, 0, index);
+    return index;
+}
+
+void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
+{
+    // The priority: a number, n[ext], s[ame] or hint, then "(label)" and
+    // "+offset" after it.
+    const qsizetype comma = ConfigSyntax::indexOf(rest, ',');
+    QByteArrayView priority = strip(comma < 0 ? rest : rest.first(comma));
+    QByteArrayView label;
+    int offset = 0;
+    for (qsizetype i = 0; i < priority.size(); ++i) {
+        if (priority[i] == '(') {
+            const qsizetype close = ConfigSyntax::indexOf(priority, ')', i + 1);
+            if (close < 0) {
+                m_run.add(place, Rule::DialplanUnclosedLabel);
+                return;
+            }
+            label = priority.sliced(i + 1, close - i - 1);
+            priority = priority.first(i);
+            break;
+        }
+    }
+    if (const qsizetype plus = ConfigSyntax::indexOf(priority, '+'); plus >= 0) {
+        leadingNumber(priority.sliced(plus + 1), &offset);
+        priority = priority.first(plus);
+    }
+
+    int number = 0;
+    const bool next = is(priority, "n", 1) || is(priority, "next", 4);
+    if (is(priority, "hint", 4)) {
+        number = kHint;
+    } else if (next || is(priority, "s", 1) || is(priority, "same", 4)) {
+        if (m_lastPriority <= -2) {
+            m_run.add(place, Rule::DialplanNoExtension, priority);
+            return;
+        }
+        number = m_lastPriority + (next ? 1 : 0);
+    } else {
+        if (!leadingNumber(priority, &number)) {
+            // A label of an earlier line of this extension.
+            m_key.clear();
+            m_key.append(reinterpret_cast<const char *>(&m_current), sizeof m_current);
+            m_key.append(priority.data(), priority.size());
+            const QByteArrayView k(m_key.data(), m_key.size());
+            const int *labelled = m_labels.value(k, hash64(k));
+            number = labelled ? *labelled : 0;
+        }
+        if (number < 1) {
+            m_run.add(place, Rule::DialplanBadPriority, priority);
+            return;
+        }
+    }
+    if (number == 0) {
+        // "n" after a hint gives priority 0: the loader drops the line.
+        m_run.add(place, Rule::DialplanBadPriority, priority);
+        return;
+    }
+    number += offset;
+    m_lastPriority = number;
+    addPriority(s, number, place);
+    if (!label.isEmpty()) {
+        m_key.clear();
+        m_key.append(reinterpret_cast<const char *>(&m_current), sizeof m_current);
+        m_key.append(label.data(), label.size());
+        const QByteArrayView k(m_key.data(), m_key.size());
+        m_labels.insert(k, hash64(k), place.line, number);
+    }
+}
+
+// A priority of the current extension; a second line of the same priority
+// is said and dropped, as the loader drops it. Priorities mostly come in
+// rising order: then the new one is the highest and nothing is searched.
+void DialplanChecks::addPriority(quint32 s, int number, Place place)
+{
+    Extension &ext = m_extensions[m_current];
+    quint32 first = 0;
+    if (number <= ext.highest) {
+        for (qint32 i = ext.first; i >= 0 && !first; i = m_priorities[i].next) {
+            if (m_priorities[i].number == number)
+                first = m_priorities[i].line;
+        }
+    }
+    bool earlier = false;
+    if (!first && m_earlier) {
+        for (const Kept &k : m_earlier->value(ext.hash)) {
+            earlier |= number >= k.from && number <= k.to;
+        }
+    }
+    if (first || earlier) {
+        const QByteArray priorityText = number == kHint ? QByteArray("hint") : QByteArray::number(number);
+        m_run.add(place, Rule::DialplanDuplicate, m_names.at(m_currentName), priorityText, m_run.name(s), first);
+        return;
+    }
+    const qint32 index = qint32(m_priorities.size());
+    m_priorities.append({number, place.line, -1});
+    if (ext.last >= 0)
+        m_priorities[ext.last].next = index;
+    else
+        ext.first = index;
+    ext.last = index;
+    ext.highest = std::max(ext.highest, number);
+}
+
+// The priorities of the section, as runs, for a later section of the context.
+void DialplanChecks::keep()
+{
+    if (m_context == kNoContext)
+        return;
+    QList<int> numbers;
+    for (const Extension &ext : std::as_const(m_extensions)) {
+        numbers.clear();
+        for (qint32 i = ext.first; i >= 0; i = m_priorities[i].next)
+            numbers.append(m_priorities[i].number);
+        if (!std::is_sorted(numbers.cbegin(), numbers.cend()))
+            std::sort(numbers.begin(), numbers.end());
+        for (qsizetype i = 0; i < numbers.size();) {
+            qsizetype j = i;
+            while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+                ++j;
+            const Kept k{ext.hash, m_context, numbers[i], numbers[j]};
+            m_kept.append(k);
+            if (m_earlier)
+                (*m_earlier)[ext.hash].append(k);
+            i = j + 1;
+        }
+    }
+    m_extensions.clear();
+}
+
+} // namespace
+
+std::unique_ptr<KindRules> makeDialplanRules(CheckRun &run)
+{
+    return std::make_unique<DialplanChecks>(run);
+}
+
+} // namespace ConfigCheck

@@ -1,0 +1,68 @@
+#include "validation/NameIndex.h"
+
+#include <cstring>
+#include <utility>
+
+namespace ConfigCheck {
+
+quint32 hashNoCase(QByteArrayView name)
+{
+    quint32 h = 2166136261u;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        h = (h ^ (u >= 'A' && u <= 'Z' ? u + 32u : u)) * 16777619u;
+    }
+    return h;
+}
+
+quint64 hash64(QByteArrayView bytes)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    };
+    for (; left >= 8; left -= 8, p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (left > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, size_t(left));
+        mix(word);
+    }
+    return h * 0x94D049BB133111EBull;
+}
+
+void HashIndex::add(quint32 hash)
+{
+    ++m_count;
+    // At most half full: the walks stay short.
+    if (quint64(m_count) * 2 > quint64(m_slots.size())) {
+        const QList<Slot> old = std::exchange(m_slots, QList<Slot>());
+        m_slots.resize(old.isEmpty() ? 64 : old.size() * 2);
+        // Again in the order of adding, so equal hashes keep their order.
+        QList<Slot> items(m_count - 1);
+        for (const Slot &slot : old) {
+            if (slot.item)
+                items[slot.item - 1] = slot;
+        }
+        for (const Slot &slot : std::as_const(items))
+            place(slot.hash, slot.item - 1);
+    }
+    place(hash, quint32(m_count - 1));
+}
+
+void HashIndex::place(quint32 hash, quint32 item)
+{
+    const quint32 mask = quint32(m_slots.size() - 1);
+    quint32 i = hash & mask;
+    while (m_slots[i].item != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{hash, item + 1};
+}
+
+} // namespace ConfigCheck

@@ -1,0 +1,131 @@
+#pragma once
+
+// The PJSIP rules (PjsipChecks.cpp, PjsipObjects.cpp). Not for use outside
+// src/validation.
+
+#include "validation/CheckRun.h"
+#include "validation/KeyCache.h"
+#include "validation/OptionLists.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <cstring>
+
+namespace ConfigCheck {
+
+class PjsipChecks final : public KindRules
+{
+public:
+    explicit PjsipChecks(CheckRun &run);
+
+    void opened(quint32 s) override;
+    void inherit(quint32 s, quint32 base) override;
+    void reopened(quint32 s) override;
+    void assignment(quint32 s, const ConfigSyntax::Assignment &a, Place place) override;
+    void closed(quint32 s) override;
+    void finish() override;
+    QByteArrayView typeText(quint32 s) const override;
+
+private:
+    // The options the rules look at.
+    enum Special : quint8 {
+        Plain,
+        TypeKey,
+        EndpointKey,
+        MatchKey,
+        UsernameKey,
+        ContactKey,
+        MaxContactsKey,
+        AorsKey,
+        AuthKey,
+        OutboundAuthKey,
+        ContextKey,
+    };
+    // What an option name is: the types that have it, bit t for type t.
+    struct Key {
+        quint32 types = 0;
+        Special special = Plain;
+    };
+    enum Bit : quint8 { HasEndpoint = 1, HasMatch = 2, HasUsername = 4, HasContact = 8 };
+
+    // A line of a section not checked yet: its type is not known while the
+    // section is open, or it has none (its lines then count in the sections
+    // that copy it).
+    struct Line {
+        NameRef name;
+        NameRef value;
+        Place place;
+        Key key;
+    };
+    struct Extra {
+        quint8 bits = 0;
+        bool registered = false; // counted as an object of its type
+        qint32 maxContacts = -1; // -1: not given (0 then)
+    };
+    // Kept for the few sections that have no type or copy one without.
+    struct Typeless {
+        QList<Line> lines; // of a section without a type, its bases' first
+        QList<quint32> bases; // bases without a type whose lines the section copies
+    };
+    struct Reference {
+        NameRef name;
+        Place place;
+        quint32 from; // the section that refers
+        const char *option;
+    };
+    // An object or a reference to one, sorted by the hash of the name, with
+    // what comparing them needs: they are met in the order of their hashes,
+    // and reading the sections instead would wait on memory at each one.
+    struct Named {
+        quint32 hash;
+        quint32 item;  // the object's section, or the index in m_references
+        quint8 type;   // the object's type code, or the type referred to
+        quint8 flags;  // an aor that takes contacts; a reference of an endpoint
+        quint8 size;   // of the name
+        char text[5];  // the name's beginning
+    };
+    static Named named(QByteArrayView name, quint32 item, quint8 type, quint8 flags);
+    bool sameName(const Named &object, const Named &reference, QByteArrayView referenceName) const;
+    void resolved(const Named &reference, QByteArrayView name, Place place, quint32 from, quint32 object);
+
+    // References are mostly to objects a few sections away (an endpoint's
+    // aor and auth right after it): they are met there, and only the others
+    // wait for the end of the file.
+    static constexpr int kNear = 8;
+    struct Waiting {
+        Named reference;
+        Reference info;
+        int since; // the count of objects when it was made
+    };
+
+    Key classify(QByteArrayView name);
+    void takeTypeByName(quint32 s);
+    void line(quint32 s, int type, Key key, QByteArrayView name, QByteArrayView value, Place place, quint32 owner);
+    void refer(quint32 s, const char *option, QByteArrayView list, int type, Place place);
+    void enrol(quint32 s, int type);
+    bool sameObjectName(const Named &a, const Named &b) const
+    {
+        return a.hash == b.hash && a.size == b.size && std::memcmp(a.text, b.text, sizeof a.text) == 0
+            && (a.size <= sizeof a.text || m_run.name(a.item) == m_run.name(b.item));
+    }
+    void findDuplicates(const QList<Named> &objects);
+    void followReferences(const QList<Named> &objects);
+
+    const int m_endpoint, m_aor, m_auth, m_identify, m_registration, m_publish, m_global, m_system;
+    KeyCache<Key> m_keys;
+    ChunkedList<Extra> m_extra;
+    QHash<quint32, Typeless> m_typeless; // by section
+    QList<Line> m_open;
+    NameArena m_openNames;
+    ChunkedList<Reference> m_references;
+    QList<Waiting> m_waiting;         // references to objects not met yet
+    ChunkedList<Named> m_referred;    // those not met among the next objects
+    ChunkedList<Named> m_objects;     // every object
+    Named m_recent[kNear] = {};       // the last objects
+    QSet<QByteArray> m_said; // findings at a base's line, said once
+    QHash<int, quint32> m_single; // the first [global] or [system] object
+};
+
+} // namespace ConfigCheck
