@@ -44,6 +44,7 @@ struct AppState {
     PeerBase::NumberList NumberList; // every number header of sip.conf, file order
     int NumberCount = 0;
     QList<QByteArray> ContextList; // every context of extensions.conf, file order
+    bool ContextListComplete = false; // extensions.conf was read and includes no other file
     int ContextCount = 0;
     QList<QByteArray> PeerText; // the lines of the number shown last
 

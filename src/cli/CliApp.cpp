@@ -112,13 +112,6 @@ int run(const QStringList &arguments)
     QString error;
     if (!CliFiles::findSources(args, &run.sources, &error))
         return CliOutput::fail(error);
-    // The number operations read pjsip.conf's objects once its model is in.
-    static const QStringList fileCommands = {QStringLiteral("contexts"), QStringLiteral("ami"),
-                                             QStringLiteral("check-config"), QStringLiteral("history"),
-                                             QStringLiteral("undo")};
-    const bool numberCommand = !fileCommands.contains(args.command);
-    if (run.sources.driver == SipDriver::Pjsip && numberCommand)
-        return CliOutput::fail(QStringLiteral("%1: номера pjsip.conf пока не поддерживаются").arg(args.command));
     return command->run(run);
 }
 

@@ -70,6 +70,7 @@ bool readBase(const QString &path, SipDriver driver, Base *base, QString *error)
     }
     base->path = path;
     base->driver = driver;
+    base->numbers = PeerBase::NumberBase(base->parsed, driver);
     if (const std::optional<SipDriver> other = DialectGuess::mismatch(base->parsed.data(), driver))
         CliOutput::message(QStringLiteral("файл %1 %2")
                                .arg(path, *other == SipDriver::Pjsip ? QStringLiteral("похож на базу PJSIP: укажите --pjsip")

@@ -4,6 +4,7 @@
 #include "app/DisplayText.h"
 #include "history/HistoryPlace.h"
 #include "dialplan/DialplanFile.h"
+#include "peers/NumberBase.h"
 #include "peers/ParsedBase.h"
 #include "peers/SipDriver.h"
 
@@ -38,6 +39,8 @@ struct Base {
     QString path;
     SipDriver driver = SipDriver::ChanSip;
     PeerBase::ParsedBase parsed;
+    // The same bytes read as the driver's number base (what the operations take).
+    PeerBase::NumberBase numbers;
     DisplayText::Encoding encoding = DisplayText::Encoding::Utf8;
 };
 // Reads the number base; says on standard error when the file plainly is the

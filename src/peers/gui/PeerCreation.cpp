@@ -33,10 +33,10 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
     if (!settleUnappliedEdit())
         return false;
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_newPeer, s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(m_newPeer, s);
     if (!loaded)
         return false;
-    const PeerBase::ParsedBase &base = loaded->base;
+    const PeerBase::NumberBase &base = loaded->base;
 
     PeerBase::NewPeer peer;
     peer.context = fields.context;

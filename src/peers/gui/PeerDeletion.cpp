@@ -35,12 +35,18 @@ void PeersTab::DeletePeer(const QByteArray &number)
     if (m_editorNumber != number && !settleUnappliedEdit())
         return;
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s);
     if (!loaded)
         return;
-    const PeerBase::ParsedBase &base = loaded->base;
+    const PeerBase::NumberBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
-    const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
+    const PeerBase::PeerDeletion deletion = PeerBase::DeletePeer(base, number);
+    if (deletion.outcome == PeerBase::DeleteOutcome::Inherited
+        || deletion.outcome == PeerBase::DeleteOutcome::InComment) {
+        MessageBox::error(boxParent(), PeerBase::deletionRefusalText(deletion, QString::fromLatin1(number)));
+        return;
+    }
+    const PeerBase::LineEdits &edits = deletion.edits;
     DataWrite::Outcome outcome;
     if (!edits.isEmpty()
         && !PeerFiles::writeBase(boxParent(),

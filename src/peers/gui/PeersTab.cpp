@@ -266,7 +266,7 @@ bool PeersTab::LoadNumberList()
         return false;
 
     QString reason;
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(s, &reason);
     if (!loaded) {
         MessageBox::error(boxParent(), TextFile::withReason(
                                      QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
@@ -311,7 +311,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
     // The kept base while the file is unchanged on disk: moving along the list
     // does not read the whole file at each step.
     QString reason;
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(s, &reason);
     if (!loaded) {
         MessageBox::error(boxParent(),
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
@@ -322,6 +322,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
     const PeerBase::PeerSections peer = PeerBase::collectPeer(loaded->base, number);
     s.PeerText = peer.peerText;
     m_shownNumber = number;
+    m_canAddContext = peer.canAddContext;
     // The last context line decides; a number without one (or no longer in
     // the file) must not keep showing the context of the number before it.
     if (peer.contexts.isEmpty())
@@ -356,8 +357,15 @@ bool PeersTab::ShowPeerContext(const QByteArray &name)
 void PeersTab::showNoContextLine()
 {
     const QSignalBlocker blocker(ComboBox1);
-    Label1->setText(QStringLiteral("Контекст: не задан в разделе номера"));
     ComboBox1->setCurrentIndex(-1);
+    if (m_canAddContext) {
+        // pjsip.conf: the exchange takes "default"; applying adds the line.
+        Label1->setText(QStringLiteral("Контекст: не задан (Asterisk берёт default)"));
+        Button1->setEnabled(false);
+        Button1->setToolTip(QString());
+        return;
+    }
+    Label1->setText(QStringLiteral("Контекст: не задан в разделе номера"));
     // Applying a context changes an existing context line and adds none, so it could do nothing here.
     Button1->setEnabled(false);
     Button1->setToolTip(QStringLiteral("У номера нет строки context: добавьте её в расширенных свойствах"));

@@ -183,6 +183,7 @@ private:
     TfrmConfigCheck *m_configCheck = nullptr;
     HistoryDialog *m_history = nullptr; // made when first opened
     QByteArray m_shownNumber; // the number PeerText belongs to
+    bool m_canAddContext = false; // applying a context adds a line where the number has none
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled
     int m_rowBeforePress = -1; // lBox1's current row when the mouse went down

@@ -143,12 +143,12 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
 
     PeerBase::LoadedBasePtr loaded;
     if (count > 0) {
-        loaded = PeerFiles::readBase(this, s.SipFileName);
+        loaded = PeerFiles::readBase(this, s);
         if (!loaded)
             return false;
     }
     const PeerBase::MassSwitch result =
-        PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
+        PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::NumberBase(), numbers, context);
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
     QList<QByteArray> changed;
