@@ -169,7 +169,7 @@ int add(const CliRun &run)
     if (!contextArgument(run, base, fields.context, &peer.context, &code))
         return code;
 
-    const PeerBase::PeerAppend append = PeerBase::AppendPeer(base.parsed, peer);
+    const PeerBase::PeerAppend append = PeerBase::AppendPeer(base.numbers, peer);
     if (append.problem != PeerBase::NewPeerProblem::None)
         return fail(PeerBase::newPeerProblemText(append.problem, number));
     if (!CliFiles::commit(base, append.edits,

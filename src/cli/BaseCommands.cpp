@@ -29,13 +29,13 @@ void appendText(const QString &text, ByteSink &out)
 bool listedNumbers(const CliRun &run, const CliFiles::Base &base, PeerBase::NumberList *numbers, int *code)
 {
     if (!run.args.has(QStringLiteral("context"))) {
-        *numbers = base.parsed.numbers();
+        *numbers = base.numbers.numbers();
         return true;
     }
     QByteArray context;
     if (!contextArgument(run, base, run.args.value(QStringLiteral("context")), &context, code))
         return false;
-    *numbers = PeerBase::FilterByContext(base.parsed, context);
+    *numbers = PeerBase::FilterByContext(base.numbers, context);
     return true;
 }
 
@@ -45,48 +45,64 @@ int check(const CliRun &run)
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    const PeerBase::BaseCheck result = PeerBase::CheckBase(base.parsed, base.parsed.numbers());
+    // The contexts are looked up where the dialplan is given and holds them all.
+    PeerBase::CheckOptions options;
+    if (run.sources.dialplanMissing.isEmpty()) {
+        CliFiles::Dialplan dialplan;
+        QString ignored;
+        if (CliFiles::readDialplan(run.sources.dialplan, &dialplan, &ignored) && dialplan.contents.complete)
+            options.contexts = dialplan.contents.contexts;
+    }
+    const std::shared_ptr<const PeerBase::CheckReport> report =
+        PeerBase::CheckBase(base.numbers, base.numbers.numbers(), options);
+    const PeerBase::CheckReport &result = *report;
     if (run.dryRun) {
-        if (result.needsWrite)
-            CliFiles::preview(base, result.edits);
+        if (result.needsWrite())
+            CliFiles::preview(base, result.edits());
         return code;
     }
 
     // The rows, then what was replaced in each repaired number, as the
     // window's information box words it.
-    const QByteArray repaired = PeerBase::checkStateText(PeerBase::PeerCheck{0, 1, 0}).toUtf8();
-    const QByteArray inOrder = PeerBase::checkStateText(PeerBase::PeerCheck{}).toUtf8();
     {
         CliOutput::StandardOutput out;
-        for (const PeerBase::PeerCheck &row : result.rows) {
-            DisplayText::appendAsUtf8(result.number(row), base.encoding, out);
+        // What is wrong with the file as a whole comes first, one line each.
+        for (const QString &finding : result.fileFindings())
+            appendText(finding + QLatin1Char('\n'), out);
+        // The states are few: made once, not for each of many rows.
+        QHash<QString, QByteArray> states;
+        for (qsizetype r = 0; r < result.rowCount(); ++r) {
+            DisplayText::appendAsUtf8(result.number(r), base.encoding, out);
             out.put("\t", 1);
-            CliOutput::appendNumber(row.errorCount, out);
+            CliOutput::appendNumber(result.errorCount(r), out);
             out.put("\t", 1);
-            CliOutput::appendNumber(row.emptyCount, out);
+            CliOutput::appendNumber(result.emptyCount(r), out);
             out.put("\t", 1);
-            out.put(row.repaired() ? repaired : inOrder);
+            const QString state = result.stateText(r);
+            auto known = states.find(state);
+            if (known == states.end())
+                known = states.insert(state, state.toUtf8());
+            out.put(*known);
             out.put("\n", 1);
         }
-        for (qsizetype r = 0; r < result.rows.size(); ++r) {
-            const PeerBase::PeerCheck &row = result.rows[r];
-            if (!row.repaired())
+        for (qsizetype r = 0; r < result.rowCount(); ++r) {
+            if (!result.repaired(r))
                 continue;
             out.put(QByteArrayView("\nНомер "));
-            DisplayText::appendAsUtf8(result.number(row), base.encoding, out);
+            DisplayText::appendAsUtf8(result.number(r), base.encoding, out);
             out.put("\n", 1);
-            PeerBase::appendCheckDetails(result, r, base.encoding, out);
+            result.appendDetails(r, base.encoding, out);
             out.put("\n", 1);
         }
     }
     QList<QByteArray> repairedNumbers;
-    for (const PeerBase::PeerCheck &row : result.rows) {
-        if (row.repaired())
-            repairedNumbers.append(result.number(row).toByteArray());
+    for (qsizetype r = 0; r < result.rowCount(); ++r) {
+        if (result.repaired(r))
+            repairedNumbers.append(result.number(r).toByteArray());
     }
     QString error;
-    if (result.needsWrite
-        && !CliFiles::commit(base, result.edits,
+    if (result.needsWrite()
+        && !CliFiles::commit(base, result.edits(),
                              CliFiles::change(OperationText::check(repairedNumbers.size()), repairedNumbers), false,
                              &error, CliFiles::Write::Always))
         return fail(PeerBase::checkWriteFailedText(base.path, error));
@@ -148,7 +164,7 @@ int switchContext(const CliRun &run)
     CliFiles::Base base;
     if (!loadBase(run, &base, &code) || !contextArgument(run, base, contextText, &context, &code))
         return code;
-    const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.parsed, numbers, context);
+    const PeerBase::MassSwitch result = PeerBase::SwitchContextByList(base.numbers, numbers, context);
 
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.

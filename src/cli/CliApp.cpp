@@ -10,7 +10,7 @@ namespace {
 
 struct Command {
     const char *name;
-    QStringList options; // besides --sip, --dialplan and --help
+    QStringList options; // besides --sip, --pjsip, --dialplan and --help
     int minArguments;
     int maxArguments;
     bool changesFile; // takes --dry-run
@@ -34,7 +34,7 @@ const QList<Command> &commands()
         {"check", {}, 0, 0, true, CliCommands::check},
         {"export", {QStringLiteral("context")}, 1, 1, true, CliCommands::exportList},
         {"ami", {QStringLiteral("timeout")}, 2, 2, false, CliCommands::ami},
-        {"check-config", {QStringLiteral("pjsip")}, 0, 0, false, CliCommands::checkConfig},
+        {"check-config", {}, 0, 0, false, CliCommands::checkConfig},
         {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
         {"undo", {}, 1, 1, true, CliCommands::undo},
         {"verify", {QStringLiteral("dialplan-contexts"), QStringLiteral("reload")}, 0, 1000000, false,
@@ -94,7 +94,7 @@ int run(const QStringList &arguments)
         return CliOutput::usage(QStringLiteral("неизвестная команда %1").arg(args.command));
 
     QStringList allowed = command->options;
-    allowed << QStringLiteral("sip") << QStringLiteral("dialplan");
+    allowed << QStringLiteral("sip") << QStringLiteral("pjsip") << QStringLiteral("dialplan");
     if (command->changesFile)
         allowed << QStringLiteral("dry-run");
     const QStringList outside = args.optionsOutside(allowed);

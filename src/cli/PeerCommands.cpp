@@ -1,13 +1,15 @@
-// The commands that read or change single numbers of sip.conf.
+// The commands that read or change single numbers of the number base.
 #include "cli/CliCommands.h"
 
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
 #include "history/OperationText.h"
+#include "peers/NumberBase.h"
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 #include "peers/PeerStream.h"
+#include "peers/SipDriver.h"
 
 #include <algorithm>
 
@@ -18,7 +20,7 @@ using CliOutput::fail;
 bool loadBase(const CliRun &run, CliFiles::Base *base, int *code)
 {
     QString error = run.sources.sipMissing;
-    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, base, &error))
+    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, run.sources.driver, base, &error))
         return true;
     *code = fail(error);
     return false;
@@ -71,7 +73,8 @@ int numberMissing(const QString &number)
 
 int numbers(const CliRun &run)
 {
-    if (run.args.has(QStringLiteral("context"))) {
+    // pjsip.conf's numbers are its endpoints: the whole file is read to know them.
+    if (run.args.has(QStringLiteral("context")) || run.sources.driver == SipDriver::Pjsip) {
         int code = CliOutput::Success;
         CliFiles::Base base;
         PeerBase::NumberList numbers;
@@ -134,7 +137,7 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
 {
     const QString &path = run.sources.sip;
     change.path = path;
-    change.kind = DataWrite::FileKind::Sip;
+    change.kind = SipDrivers::fileKind(run.sources.driver);
     auto verdict = [&edit](QString *reason) {
         if (edit.failed())
             *reason = edit.error();
@@ -172,7 +175,7 @@ int show(const CliRun &run)
     const QString number = run.args.arguments.value(0);
     CliFiles::Base base;
     PeerBase::PeerSections peer;
-    if (isAscii(number) && run.sources.sipMissing.isEmpty()) {
+    if (isAscii(number) && run.sources.sipMissing.isEmpty() && run.sources.driver == SipDriver::ChanSip) {
         // Only the number's sections are kept while the file is read.
         QByteArray sections;
         QString reason;
@@ -180,13 +183,14 @@ int show(const CliRun &run)
             return fail(TextFile::cannotRead(run.sources.sip, reason));
         base.path = run.sources.sip;
         base.parsed = PeerBase::ParsedBase(sections);
+        base.numbers = PeerBase::NumberBase(base.parsed, SipDriver::ChanSip);
     } else if (!loadBase(run, &base, &code)) {
         return code;
     }
     CliFiles::Dialplan dialplan;
     if (!loadDialplan(run, &dialplan, &code))
         return code;
-    peer = PeerBase::collectPeer(base.parsed, numberArgument(base, number));
+    peer = PeerBase::collectPeer(base.numbers, numberArgument(base, number));
     if (peer.peerText.isEmpty())
         return numberMissing(number);
 
@@ -200,7 +204,9 @@ int show(const CliRun &run)
     }
     CliOutput::print(out);
     if (peer.contexts.isEmpty())
-        CliOutput::message(QStringLiteral("Контекст: не задан в разделе номера"));
+        CliOutput::message(base.driver == SipDriver::Pjsip
+                               ? QStringLiteral("Контекст: не задан (Asterisk берёт default)")
+                               : QStringLiteral("Контекст: не задан в разделе номера"));
     return code;
 }
 
@@ -217,7 +223,7 @@ int setContext(const CliRun &run)
         return code;
 
     const PeerBase::ContextChange change =
-        PeerBase::ChangePeerContext(base.parsed, numberArgument(base, number), context);
+        PeerBase::ChangePeerContext(base.numbers, numberArgument(base, number), context);
     switch (change.outcome) {
     case PeerBase::ContextOutcome::Changed:
         break;
@@ -227,10 +233,11 @@ int setContext(const CliRun &run)
         return numberMissing(number);
     case PeerBase::ContextOutcome::NoContextLine:
     case PeerBase::ContextOutcome::Refused:
+    case PeerBase::ContextOutcome::InComment:
         return fail(QStringLiteral("Номер ") + number + PeerBase::contextResultText(change.outcome));
     }
     const QByteArray numberBytes = numberArgument(base, number);
-    const QList<QByteArray> contexts = PeerBase::collectPeer(base.parsed, numberBytes).contexts;
+    const QList<QByteArray> contexts = PeerBase::collectPeer(base.numbers, numberBytes).contexts;
     const QString operation = OperationText::contextChange(numberBytes, contexts.value(contexts.size() - 1), context,
                                                            base.encoding);
     QString error;
@@ -243,7 +250,7 @@ int deleteNumber(const CliRun &run)
 {
     int code = CliOutput::Success;
     const QString number = run.args.arguments.value(0);
-    if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty()) {
+    if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty() && run.sources.driver == SipDriver::ChanSip) {
         QString reason;
         if (!TextFile::canRead(run.sources.sip, &reason))
             return fail(TextFile::cannotRead(run.sources.sip, reason));
@@ -256,9 +263,12 @@ int deleteNumber(const CliRun &run)
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    const PeerBase::LineEdits edits = PeerBase::DeletePeer(base.parsed, numberArgument(base, number));
-    if (edits.isEmpty())
+    const PeerBase::PeerDeletion deletion = PeerBase::DeletePeer(base.numbers, numberArgument(base, number));
+    if (deletion.outcome == PeerBase::DeleteOutcome::NotFound)
         return numberMissing(number);
+    if (deletion.outcome != PeerBase::DeleteOutcome::Deleted)
+        return fail(PeerBase::deletionRefusalText(deletion, number));
+    const PeerBase::LineEdits &edits = deletion.edits;
     const QByteArray numberBytes = numberArgument(base, number);
     QString error;
     if (!CliFiles::commit(base, edits, CliFiles::change(OperationText::deleted(numberBytes, base.encoding), {numberBytes}),

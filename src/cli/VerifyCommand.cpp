@@ -6,6 +6,7 @@
 #include "ami/AmiSettings.h"
 #include "cli/CliOutput.h"
 #include "dialplan/DialplanFile.h"
+#include "peers/NumberBase.h"
 #include "verify/ExchangeClient.h"
 #include "verify/FileSide.h"
 #include "verify/ReloadOutcome.h"
@@ -168,11 +169,12 @@ int verify(const CliRun &run)
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    const ExchangeForm::Driver driver = ExchangeForm::Driver::ChanSip;
+    const ExchangeForm::Driver driver =
+        base.driver == SipDriver::Pjsip ? ExchangeForm::Driver::Pjsip : ExchangeForm::Driver::ChanSip;
 
     QList<QByteArray> numbers;
     if (run.args.arguments.isEmpty()) {
-        for (const QByteArrayView number : base.parsed.numbers())
+        for (const QByteArrayView number : base.numbers.numbers())
             numbers.append(number.toByteArray());
     }
     for (const QString &argument : run.args.arguments) {

@@ -12,6 +12,7 @@ bool read(const QString &path, Contents *contents, QString *error)
         return false;
     contents->encoding = DisplayText::detect(data);
     contents->contexts = DialplanRules::contextNames(TextFile::splitLines(data));
+    contents->complete = !DialplanRules::hasFileDirectives(data);
     contents->data = std::move(data);
     return true;
 }

@@ -14,6 +14,7 @@ struct Contents {
     QByteArray data;
     DisplayText::Encoding encoding = DisplayText::Encoding::Utf8;
     QList<QByteArray> contexts; // file order, duplicates kept
+    bool complete = true; // no #include, #tryinclude or #exec: every context is in contexts
 };
 
 // False with the text layer's reason when the file cannot be read.

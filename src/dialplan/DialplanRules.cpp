@@ -118,6 +118,15 @@ bool includeTarget(QByteArrayView line, Range *name)
     return true;
 }
 
+bool hasFileDirectives(QByteArrayView text)
+{
+    bool directives = false;
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        directives = directives || isFileDirective(text.sliced(start, length));
+    });
+    return directives;
+}
+
 QList<Range> unknownIncludes(QByteArrayView text)
 {
     QSet<QByteArray> defined;

@@ -39,5 +39,8 @@ bool includeTarget(QByteArrayView line, Range *name);
 // "#include", "#tryinclude" or "#exec" line: contexts may then live in other
 // files. One pass over the text.
 QList<Range> unknownIncludes(QByteArrayView text);
+// Whether the text has a "#include", "#tryinclude" or "#exec" line: its
+// contexts are then not all in it.
+bool hasFileDirectives(QByteArrayView text);
 
 } // namespace DialplanRules

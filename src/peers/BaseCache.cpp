@@ -40,25 +40,33 @@ qint64 nowNs()
 
 } // namespace
 
-LoadedBasePtr BaseCache::read(const QString &path, QString *error)
+LoadedBasePtr BaseCache::read(const QString &path, SipDriver driver, QString *error)
 {
     // A read hook stands in for the file system, whose times say nothing then.
-    if (!TextFile::hasReadHook() && path == m_path && m_identity == identityOf(path)) {
-        if (m_loaded)
-            return m_loaded;
+    if (!TextFile::hasReadHook() && path == m_path && m_identity == identityOf(path) && m_loaded) {
+        if (m_loaded->base.driver() != driver) {
+            // The same bytes read as the other driver's file.
+            auto loaded = std::make_shared<LoadedBase>();
+            loaded->base = NumberBase(m_loaded->base.parsed(), driver);
+            loaded->encoding = m_loaded->encoding;
+            m_loaded = std::move(loaded);
+        }
+        return m_loaded;
     }
-    return readFromDisk(path, error);
+    return readFromDisk(path, driver, error);
 }
 
-LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
+LoadedBasePtr BaseCache::readFromDisk(const QString &path, SipDriver driver, QString *error)
 {
     clear();
     ++m_diskReads;
     const qint64 start = nowNs();
     const Identity before = identityOf(path);
     auto fresh = std::make_shared<LoadedBase>();
-    if (!ParsedBase::read(path, &fresh->base, &fresh->encoding, error))
+    ParsedBase parsed;
+    if (!ParsedBase::read(path, &parsed, &fresh->encoding, error))
         return {};
+    fresh->base = NumberBase(std::move(parsed), driver);
     LoadedBasePtr loaded = std::move(fresh);
     if (TextFile::hasReadHook())
         return loaded;
@@ -72,7 +80,7 @@ LoadedBasePtr BaseCache::readFromDisk(const QString &path, QString *error)
     return loaded;
 }
 
-bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
+bool BaseCache::write(const DataWrite::Request &request, const NumberBase &base, const LineEdits &edits,
                       QString *error, DataWrite::Outcome *said)
 {
     const QString &path = request.path;
@@ -80,7 +88,7 @@ bool BaseCache::write(const DataWrite::Request &request, const ParsedBase &base,
     // from the base it was made from where it can be: showing or listing it
     // follows.
     auto loaded = std::make_shared<LoadedBase>();
-    loaded->base = base.afterEdits(edits);
+    loaded->base = NumberBase(base.parsed().afterEdits(edits), base.driver());
     const QByteArrayView bytes = loaded->base.data();
     const QByteArrayView previous = base.data();
     const DataWrite::Outcome outcome = DataWrite::commit(

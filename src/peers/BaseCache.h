@@ -2,6 +2,7 @@
 
 #include "app/DataWrite.h"
 #include "app/DisplayText.h"
+#include "peers/NumberBase.h"
 #include "peers/ParsedBase.h"
 
 #include <QByteArray>
@@ -11,9 +12,10 @@
 
 namespace PeerBase {
 
-// A parsed base together with the one encoding of its file.
+// A number base (its bytes parsed, read as the driver's file) together with
+// the one encoding of its file.
 struct LoadedBase {
-    ParsedBase base;
+    NumberBase base;
     DisplayText::Encoding encoding = DisplayText::Encoding::Utf8;
 };
 using LoadedBasePtr = std::shared_ptr<const LoadedBase>;
@@ -29,14 +31,14 @@ using LoadedBasePtr = std::shared_ptr<const LoadedBase>;
 class BaseCache
 {
 public:
-    // The parsed base of the file, read afresh unless the kept one is still the
-    // file's content. Null on failure, with the reason in *error.
-    LoadedBasePtr read(const QString &path, QString *error = nullptr);
+    // The base of the file as the driver's file, read afresh unless the kept
+    // one is still the file's content. Null on failure, with the reason in *error.
+    LoadedBasePtr read(const QString &path, SipDriver driver, QString *error = nullptr);
     // Writes the base with the edits (every line followed by CR LF) through the
     // one entry point of data-file writes and keeps the written bytes as the
     // file's content. *outcome gets what the write said (a refusal by the
     // check, warnings).
-    bool write(const DataWrite::Request &request, const ParsedBase &base, const LineEdits &edits,
+    bool write(const DataWrite::Request &request, const NumberBase &base, const LineEdits &edits,
                QString *error = nullptr, DataWrite::Outcome *outcome = nullptr);
     void clear();
     // How many times read() went to the disk (for tests and the benchmark).
@@ -57,7 +59,7 @@ public:
     };
 
 private:
-    LoadedBasePtr readFromDisk(const QString &path, QString *error);
+    LoadedBasePtr readFromDisk(const QString &path, SipDriver driver, QString *error);
 
     QString m_path;
     Identity m_identity;

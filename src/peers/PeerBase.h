@@ -38,6 +38,9 @@ struct PeerSections {
     // The context value of each context line met, in order; the last one is
     // what the window shows.
     QList<QByteArray> contexts;
+    // A context can be given to the number even without a context line of
+    // its own (pjsip.conf: a line is added; sip.conf: only a line is changed).
+    bool canAddContext = false;
 };
 
 PeerSections collectPeer(const ParsedBase &base, QByteArrayView number);

@@ -53,6 +53,8 @@ QString contextResultText(ContextOutcome outcome)
         return QStringLiteral(" не обработан: у номера нет строки context");
     case ContextOutcome::Refused:
         return QStringLiteral(" не обработан: имя контекста содержит перевод строки");
+    case ContextOutcome::InComment:
+        return QStringLiteral(" не обработан: место строки context внутри блочного комментария");
     case ContextOutcome::EmptyFile:
     case ContextOutcome::Skipped:
         break;
@@ -106,7 +108,7 @@ SectionChange ReplacePeerSection(const ParsedBase &base, QByteArrayView number, 
 {
     const QList<qsizetype> sections = peerSections(base, number);
     if (sections.isEmpty())
-        return {SectionOutcome::NotFound, {}};
+        return {SectionOutcome::NotFound, {}, {}};
 
     // Lines before the first header count as added at the top of the first section.
     QList<QList<QByteArray>> bodies(sections.size());
@@ -116,13 +118,13 @@ SectionChange ReplacePeerSection(const ParsedBase &base, QByteArrayView number, 
             continue;
         if (isSectionHeader(line)) {
             if (++headers > sections.size())
-                return {SectionOutcome::SectionLinesRefused, {}};
+                return {SectionOutcome::SectionLinesRefused, {}, {}};
             continue;
         }
         bodies[qMax<qsizetype>(headers - 1, 0)].append(line);
     }
     if (headers != sections.size())
-        return {SectionOutcome::SectionLinesRefused, {}};
+        return {SectionOutcome::SectionLinesRefused, {}, {}};
 
     SectionChange change;
     for (qsizetype k = 0; k < sections.size(); ++k)
@@ -212,6 +214,9 @@ QString newPeerProblemText(NewPeerProblem problem, const QString &number)
     case NewPeerProblem::Duplicate:
         return QStringLiteral("Введеный номер телефона SIP: ") + number
             + QStringLiteral(" Уже существует в базе!\r\nВведите другой номер или удалите дубликат из базы!");
+    case NewPeerProblem::OpenComment:
+        return QStringLiteral("Файл заканчивается внутри блочного комментария («;--» без «--;»): новый номер "
+                              "оказался бы в комментарии. Закройте комментарий и повторите.");
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class ContextOutcome {
     EmptyFile, // the file has no lines at all
     Refused, // the context holds a line break, which would split the line
     Skipped, // a line of a number list that is blank: nothing to look for
+    InComment, // (pjsip.conf) the line to change or add stands in a block comment
 };
 struct ContextChange {
     ContextOutcome outcome = ContextOutcome::NotFound;
@@ -44,10 +45,16 @@ enum class SectionOutcome {
     Unchanged, // the text matches the file's sections already
     NotFound, // the number has no section any more
     SectionLinesRefused, // a line beginning with '[' was added or a header removed
+    // pjsip.conf, where each header names an object and its templates:
+    HeaderChanged, // the text changes a header (`header`)
+    HeaderRemoved,
+    HeaderAdded,
+    InComment, // a line would be added inside a block comment
 };
 struct SectionChange {
     SectionOutcome outcome = SectionOutcome::NotFound;
     LineEdits edits;
+    QByteArray header; // the header line concerned
 };
 // Applies the number's edited text (as collectPeer shows it: each section's
 // header, then its shown lines) to its sections. The k-th line beginning with
@@ -83,7 +90,7 @@ struct NewPeer {
 // The eleven lines of a new number's section, the last one empty.
 QList<QByteArray> newPeerLines(const NewPeer &peer);
 
-enum class NewPeerProblem { None, EmptyField, LineBreak, BadNumber, Duplicate };
+enum class NewPeerProblem { None, EmptyField, LineBreak, BadNumber, Duplicate, OpenComment };
 struct PeerAppend {
     NewPeerProblem problem = NewPeerProblem::None;
     LineEdits edits;

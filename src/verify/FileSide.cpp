@@ -1,36 +1,33 @@
 #include "verify/FileSide.h"
 
+#include "peers/ConfigSections.h"
+#include "peers/EffectiveValues.h"
 #include "peers/ParsedBase.h"
-#include "validation/ConfigSyntax.h"
 
 namespace Verify {
 
 namespace {
 
-// The variables a section's own lines set, in order.
-void addOwnLines(const PeerBase::ParsedBase &base, const PeerBase::Section &section, Variables *out)
-{
-    ConfigSyntax::CommentFilter comments;
-    QByteArray scratch;
-    for (const PeerBase::Line &line : base.bodyLines(section)) {
-        const QByteArrayView content = comments.filter(line.text, &scratch).content;
-        if (content.isEmpty() || content[0] == '#')
-            continue;
-        const ConfigSyntax::Assignment a = ConfigSyntax::parseAssignment(content);
-        if (a.kind == ConfigSyntax::Assignment::Set || a.kind == ConfigSyntax::Assignment::Object)
-            out->list.append({a.name.toByteArray(), a.value.toByteArray()});
-    }
-}
-
-Variables sectionVariables(const PeerBase::ParsedBase &base, const QByteArray &name)
+Variables copied(const Effective::Variables &effective)
 {
     Variables vars;
-    for (const qsizetype s : base.sectionsNamed(name)) {
-        const PeerBase::Section &section = base.sections()[s];
-        if (!(section.flags & PeerBase::TemplateSection))
-            addOwnLines(base, section, &vars);
-    }
+    vars.list.reserve(effective.list().size());
+    for (const Effective::Variable &v : effective.list())
+        vars.list.append({v.name.toByteArray(), v.value.toByteArray()});
     return vars;
+}
+
+// The first section of that name that is no template (and, with a type, whose
+// type is that), as the exchange's object of that name; -1 when there is none.
+qint32 objectSection(const AsteriskConfig::Sections &sections, QByteArrayView name, QByteArrayView type = {})
+{
+    for (qint32 s = sections.firstNamed(name); s >= 0; s = sections.nextNamed(s)) {
+        if (sections[s].isTemplate())
+            continue;
+        if (type.isEmpty() || Effective::of(sections, s).value("type").compare(type, Qt::CaseInsensitive) == 0)
+            return s;
+    }
+    return -1;
 }
 
 } // namespace
@@ -40,19 +37,23 @@ QList<ExpectedNumber> expectedNumbers(ExchangeForm::Driver driver, const PeerBas
 {
     QList<ExpectedNumber> out;
     out.reserve(numbers.size());
+    const std::shared_ptr<const AsteriskConfig::Sections> read = AsteriskConfig::Sections::read(base.data());
+    const AsteriskConfig::Sections &sections = *read;
+    const auto variables = [&sections](qint32 s) { return s < 0 ? Variables() : copied(Effective::of(sections, s)); };
     if (driver == ExchangeForm::Driver::ChanSip) {
-        const Variables general = sectionVariables(base, "general");
+        const Variables general = variables(objectSection(sections, "general"));
         for (const QByteArray &number : numbers)
-            out.append(chanSipPeer(number, sectionVariables(base, number), general));
+            out.append(chanSipPeer(number, variables(objectSection(sections, number)), general));
         return out;
     }
-    const auto object = [&base](const QByteArray &, const QByteArray &name) -> std::optional<Variables> {
-        if (base.firstSectionNamed(name) < 0)
+    const auto object = [&](const QByteArray &type, const QByteArray &name) -> std::optional<Variables> {
+        const qint32 s = objectSection(sections, name, type);
+        if (s < 0)
             return std::nullopt;
-        return sectionVariables(base, name);
+        return variables(s);
     };
     for (const QByteArray &number : numbers)
-        out.append(pjsipEndpoint(number, sectionVariables(base, number), object));
+        out.append(pjsipEndpoint(number, variables(objectSection(sections, number, "endpoint")), object));
     return out;
 }
 

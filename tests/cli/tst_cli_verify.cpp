@@ -13,9 +13,18 @@ QStringList args(std::initializer_list<const char *> words)
     return list;
 }
 
+// 102 takes its context and host from a template.
 const QByteArray kSip = "[general]\r\ncontext=default\r\n"
+                        "[phone](!)\r\ntype=friend\r\nhost=dynamic\r\ncontext=office\r\n"
                         "[101]\r\ntype=friend\r\nhost=dynamic\r\nsecret=a\r\ncontext=sales\r\n"
-                        "[102]\r\ntype=friend\r\nhost=dynamic\r\nsecret=b\r\ncontext=office\r\n";
+                        "[102](phone)\r\nsecret=b\r\n";
+// 101's endpoint from a template, its aor allows two contacts in the file;
+// 102 is in the file only.
+const QByteArray kPjsip = "[ep](!)\r\ntype=endpoint\r\ncontext=office\r\ndisallow=all\r\nallow=ulaw\r\n"
+                          "[101](ep)\r\nauth=101-auth\r\naors=101\r\ncallerid=Ivan <101>\r\n"
+                          "[101-auth]\r\ntype=auth\r\nusername=101\r\npassword=x\r\n"
+                          "[101]\r\ntype=aor\r\nmax_contacts=2\r\n"
+                          "[102](ep)\r\n";
 const QByteArray kDialplan = "[office]\r\nexten => 100,1,Answer()\r\n same => n,Hangup()\r\n"
                              "[sales]\r\nexten => 200,1,NoOp\r\n";
 
@@ -33,6 +42,7 @@ private Q_SLOTS:
     }
     void verify_data();
     void verify();
+    void pjsip();
 
 private:
     WorkDir *m_dir = nullptr;
@@ -95,6 +105,28 @@ void TestCliVerify::verify()
     QVERIFY2(run.code == code, run.err.constData());
     QCOMPARE(run.out, out);
     QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
+}
+
+void TestCliVerify::pjsip()
+{
+    FakeAmiServer server;
+    FakeAmiServer::Exchange running;
+    running.endpoints = {{"101", {{"Context", "office"}, {"Allow", "(ulaw)"}, {"Callerid", "\"Ivan\" <101>"},
+                                  {"Aors", "101"}, {"Auth", "101-auth"}}}};
+    running.aors = {{"101", {{"MaxContacts", "1"}}}};
+    running.auths = {{"101-auth", {{"Username", "101"}}}};
+    server.setLoaded(running);
+    TestFiles::write(QStringLiteral("pjsip.conf"), kPjsip);
+    TestFiles::write(QStringLiteral("amiclient.conf"),
+                     "host = 127.0.0.1\r\nport = " + QByteArray::number(server.port()) + "\r\nmd5 = off\r\n");
+    CliRunner::Options options;
+    options.environment.insert(QStringLiteral("VESTARO_AMI_USER"), QString::fromLatin1(FakeAmiServer::kUser));
+    options.environment.insert(QStringLiteral("VESTARO_AMI_SECRET"), QString::fromLatin1(FakeAmiServer::kSecret));
+    const CliRunner::Result run = CliRunner::run(args({"--pjsip", "pjsip.conf", "verify"}), options);
+    QVERIFY2(run.code == 1, run.err.constData());
+    QCOMPARE(run.out, QByteArray("101\taor 101 MaxContacts\t2\t1\n102\tномер\tесть\tнет\n"));
+    QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("Сверка: 0 номеров совпадают, 2 расходятся")),
+             run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliVerify)

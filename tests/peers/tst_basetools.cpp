@@ -311,9 +311,9 @@ void TestBaseTools::cacheFollowsTheFile()
     age(path);
 
     BaseCache cache;
-    LoadedBasePtr first = cache.read(path);
+    LoadedBasePtr first = cache.read(path, SipDriver::ChanSip);
     QVERIFY(first);
-    QCOMPARE(cache.read(path), first);
+    QCOMPARE(cache.read(path, SipDriver::ChanSip), first);
     QCOMPARE(cache.diskReads(), 1);
 
     // Changed from outside, same size and in place: read again.
@@ -324,13 +324,13 @@ void TestBaseTools::cacheFollowsTheFile()
         file.write("b");
     }
     age(path);
-    LoadedBasePtr second = cache.read(path);
+    LoadedBasePtr second = cache.read(path, SipDriver::ChanSip);
     QCOMPARE(cache.diskReads(), 2);
     QCOMPARE(second->base.data(), QByteArray("[100]\ncontext=b\n"));
 
     // Our own write is kept as the file's content.
     QVERIFY(cache.write(path, second->base, {{1, 1, {"context=\xc1"}}}));
-    LoadedBasePtr written = cache.read(path);
+    LoadedBasePtr written = cache.read(path, SipDriver::ChanSip);
     QCOMPARE(cache.diskReads(), 2);
     QCOMPARE(written->base.data(), QByteArray("[100]\r\ncontext=\xc1\r\n"));
     QCOMPARE(written->encoding, DisplayText::Encoding::Cp1251);
@@ -339,14 +339,14 @@ void TestBaseTools::cacheFollowsTheFile()
     // A file written just now may change again within the same clock tick:
     // it is not trusted until it is older.
     TestFiles::write(path, "[100]\r\ncontext=c\r\n");
-    QCOMPARE(cache.read(path)->base.data(), QByteArray("[100]\r\ncontext=c\r\n"));
-    cache.read(path);
+    QCOMPARE(cache.read(path, SipDriver::ChanSip)->base.data(), QByteArray("[100]\r\ncontext=c\r\n"));
+    cache.read(path, SipDriver::ChanSip);
     QCOMPARE(cache.diskReads(), 4);
 
     // Gone: the reason, and nothing kept.
     QVERIFY(QFile::remove(path));
     QString error;
-    QVERIFY(!cache.read(path, &error));
+    QVERIFY(!cache.read(path, SipDriver::ChanSip, &error));
     QCOMPARE(error, QStringLiteral("файл не найден"));
 }
 

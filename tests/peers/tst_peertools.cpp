@@ -214,7 +214,7 @@ void TestPeerTools::checkRowsSortByEachColumn()
     row(12, 3);
     row(0, 0);
     CheckRowsModel model;
-    model.setCheck(std::move(check), DisplayText::Encoding::Utf8);
+    model.setCheck(PeerBase::chanSipReport(std::move(check)), DisplayText::Encoding::Utf8);
     model.addFailure(QStringLiteral("failure"));
     model.sort(column, Qt::SortOrder(order));
     QByteArrayList sorted;

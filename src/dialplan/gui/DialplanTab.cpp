@@ -148,6 +148,7 @@ bool DialplanTab::LoadContextList()
     s.ContextCount = 0;
     ExtMemo->clearText();
     s.ContextList.clear();
+    s.ContextListComplete = false;
 
     DialplanFile::Contents file;
     QString reason;
@@ -158,6 +159,7 @@ bool DialplanTab::LoadContextList()
     }
     s.DialplanEncoding = file.encoding;
     s.ContextList = file.contexts;
+    s.ContextListComplete = file.complete;
     s.ContextCount = int(s.ContextList.size());
 
     QStringList items;

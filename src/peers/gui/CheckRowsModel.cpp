@@ -35,12 +35,13 @@ bool numberLess(QByteArrayView a, QByteArrayView b)
 
 } // namespace
 
-void CheckRowsModel::setCheck(PeerBase::BaseCheck check, DisplayText::Encoding encoding)
+void CheckRowsModel::setCheck(std::shared_ptr<const PeerBase::CheckReport> check, DisplayText::Encoding encoding)
 {
     beginResetModel();
     m_check = std::move(check);
     m_order.clear();
-    m_failures.clear();
+    // What is wrong with the file as a whole has rows of its own after the numbers'.
+    m_failures = m_check ? m_check->fileFindings() : QStringList();
     m_encoding = encoding;
     m_saved = true;
     endResetModel();
@@ -78,17 +79,17 @@ QString CheckRowsModel::details(int row) const
         return {};
     if (row >= checkRows())
         return m_failures[row - checkRows()];
-    return PeerBase::checkDetails(m_check, checkRow(row), m_encoding);
+    return m_check->details(checkRow(row), m_encoding);
 }
 
 QString CheckRowsModel::summary() const
 {
     if (checkRows() == 0)
         return {};
-    const auto &rows = m_check.rows;
-    const qsizetype repaired =
-        std::count_if(rows.begin(), rows.end(), [](const PeerBase::PeerCheck &r) { return r.repaired(); });
-    return PeerBase::checkSummaryText(rows.size(), repaired, m_saved);
+    qsizetype repaired = 0;
+    for (qsizetype r = 0; r < m_check->rowCount(); ++r)
+        repaired += m_check->repaired(r) ? 1 : 0;
+    return PeerBase::checkSummaryText(m_check->rowCount(), repaired, m_saved);
 }
 
 void CheckRowsModel::sort(int column, Qt::SortOrder order)
@@ -96,17 +97,16 @@ void CheckRowsModel::sort(int column, Qt::SortOrder order)
     if (column < 0 || column >= ColumnCount || checkRows() < 2)
         return;
     const auto less = [this, column](qsizetype a, qsizetype b) {
-        const PeerBase::PeerCheck &ra = m_check.rows[a];
-        const PeerBase::PeerCheck &rb = m_check.rows[b];
+        const PeerBase::CheckReport &c = *m_check;
         switch (column) {
         case Number:
-            return numberLess(m_check.number(ra), m_check.number(rb));
+            return numberLess(c.number(a), c.number(b));
         case Errors:
-            return ra.errorCount < rb.errorCount;
+            return c.errorCount(a) < c.errorCount(b);
         case Empties:
-            return ra.emptyCount < rb.emptyCount;
+            return c.emptyCount(a) < c.emptyCount(b);
         default:
-            return ra.repaired() < rb.repaired();
+            return c.repaired(a) < c.repaired(b);
         }
     };
     // The rows themselves stay where the check put them; the model shows them
@@ -157,16 +157,16 @@ QVariant CheckRowsModel::data(const QModelIndex &index, int role) const
         return {};
     if (row >= checkRows())
         return index.column() == Number ? QVariant(m_failures[row - checkRows()]) : QVariant();
-    const PeerBase::PeerCheck &check = m_check.rows[checkRow(row)];
+    const qsizetype r = checkRow(row);
     switch (index.column()) {
     case Number:
-        return QString::fromLatin1(m_check.number(check));
+        return QString::fromLatin1(m_check->number(r));
     case Errors:
-        return QString::number(check.errorCount);
+        return QString::number(m_check->errorCount(r));
     case Empties:
-        return QString::number(check.emptyCount);
+        return QString::number(m_check->emptyCount(r));
     case State:
-        return PeerBase::checkStateText(check, m_saved);
+        return m_check->stateText(r, m_saved);
     default:
         return {};
     }

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "app/DisplayText.h"
+#include "peers/CheckReport.h"
 #include "peers/PeerCheck.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // The result rows of the base check: number, errors, empties, state. A row's
 // tooltip shows what the check changed in the number's lines. A failure row
 // (the repaired base could not be written) carries its text in the first
-// column and stays last whatever the rows are sorted by. The rows are the
+// column and stays last whatever the rows are sorted by; so does a finding
+// about the file as a whole (pjsip.conf: two objects of one name and type). The rows are the
 // check's own flat result: nothing is made for a row until it is shown.
 class CheckRowsModel : public QAbstractTableModel
 {
@@ -22,7 +25,7 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setCheck(PeerBase::BaseCheck check, DisplayText::Encoding encoding);
+    void setCheck(std::shared_ptr<const PeerBase::CheckReport> check, DisplayText::Encoding encoding);
     // The repaired base could not be written: repaired rows say "Не сохранено".
     void markUnsaved();
     // Returns the row of the failure.
@@ -45,13 +48,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    int checkRows() const { return int(m_check.rows.size()); }
+    int checkRows() const { return m_check ? int(m_check->rowCount()) : 0; }
     // The check's row shown at row (the check's order until sorted).
     qsizetype checkRow(int row) const;
 
-    PeerBase::BaseCheck m_check;
+    std::shared_ptr<const PeerBase::CheckReport> m_check;
     std::vector<qsizetype> m_order; // shown row -> check row; empty: the check's order
-    QStringList m_failures; // after the rows
+    QStringList m_failures; // after the rows: the file's findings, then a failed write
     DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
     bool m_saved = true;
 };

@@ -8,6 +8,7 @@
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "validation/gui/TfrmConfigCheck.h"
+#include "peers/SipDriver.h"
 
 
 void PeersTab::CheckConfiguration()
@@ -15,7 +16,7 @@ void PeersTab::CheckConfiguration()
     const AppState &s = m_shell->state();
     ConfigCheck::Report report;
     QString reason;
-    if (!DataWrite::checkFile({s.SipFileName, DataWrite::FileKind::Sip}, &report, &reason)) {
+    if (!DataWrite::checkFile({s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver)}, &report, &reason)) {
         MessageBox::error(boxParent(), TextFile::cannotRead(BareFileName(s.SipFileName), reason));
         return;
     }
@@ -32,21 +33,17 @@ void PeersTab::CheckConfiguration()
 void PeersTab::ShowNumberAtLine(int line)
 {
     const AppState &s = m_shell->state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s);
     if (!loaded)
         return;
-    const auto &sections = loaded->base.sections();
-    const qsizetype index = line - 1;
-    const auto after = std::upper_bound(sections.begin(), sections.end(), index,
-                                        [](qsizetype i, const PeerBase::Section &section) { return i < section.header; });
-    const PeerBase::Section *section = after == sections.begin() ? nullptr : after - 1;
-    if (section && section->number && index < section->end) {
-        const QString number = QString::fromLatin1(section->name.toByteArray());
-        const int row = lBox1->rowOf(section->name);
+    const QByteArray name = PeerBase::numberAtLine(loaded->base, line - 1);
+    if (!name.isEmpty()) {
+        const QString number = QString::fromLatin1(name);
+        const int row = lBox1->rowOf(name);
         if (row >= 0) {
             selectRow(row);
             lBox1->scrollToRow(row);
-            ShowPeer(section->name.toByteArray());
+            ShowPeer(name);
             return;
         }
         MessageBox::information(boxParent(), QStringLiteral("Номер %1 не показан в списке: снимите фильтр.").arg(number));

@@ -9,6 +9,7 @@
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -34,16 +35,22 @@ void PeersTab::DeletePeer(const QByteArray &number)
     if (m_editorNumber != number && !settleUnappliedEdit())
         return;
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s);
     if (!loaded)
         return;
-    const PeerBase::ParsedBase &base = loaded->base;
+    const PeerBase::NumberBase &base = loaded->base;
     // Only the number's own lines go, in one write; nothing else is touched.
-    const PeerBase::LineEdits edits = PeerBase::DeletePeer(base, number);
+    const PeerBase::PeerDeletion deletion = PeerBase::DeletePeer(base, number);
+    if (deletion.outcome == PeerBase::DeleteOutcome::Inherited
+        || deletion.outcome == PeerBase::DeleteOutcome::InComment) {
+        MessageBox::error(boxParent(), PeerBase::deletionRefusalText(deletion, QString::fromLatin1(number)));
+        return;
+    }
+    const PeerBase::LineEdits &edits = deletion.edits;
     DataWrite::Outcome outcome;
     if (!edits.isEmpty()
         && !PeerFiles::writeBase(boxParent(),
-                                 dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                 dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                            OperationText::deleted(number, loaded->encoding), {number}),
                                  base, edits, &outcome))
         return;

@@ -12,6 +12,7 @@
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,17 +43,22 @@ void PeersTab::Button1Click()
     // The name as the dialplan holds it, byte for byte.
     const QByteArray context = s.ContextList[index];
 
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s);
     if (!loaded)
         return;
-    const PeerBase::ParsedBase &base = loaded->base;
+    const PeerBase::NumberBase &base = loaded->base;
     const PeerBase::ContextChange change = PeerBase::ChangePeerContext(base, number, context);
+    if (change.outcome == PeerBase::ContextOutcome::InComment) {
+        MessageBox::error(boxParent(), QStringLiteral("Номер ") + QString::fromLatin1(number)
+                                           + PeerBase::contextResultText(change.outcome));
+        return;
+    }
     const QList<QByteArray> contexts = PeerBase::collectPeer(base, number).contexts;
     const QString operation =
         OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
     DataWrite::Outcome outcome;
     if (!change.edits.isEmpty()
-        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip, operation, {number}),
+        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver), operation, {number}),
                                  base, change.edits, &outcome))
         return;
     ShowPeer(number);
@@ -125,10 +131,10 @@ void PeersTab::Button3Click()
 bool PeersTab::applyEditedText()
 {
     AppState &s = state();
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s.SipFileName);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(boxParent(), s);
     if (!loaded)
         return false;
-    const PeerBase::ParsedBase &base = loaded->base;
+    const PeerBase::NumberBase &base = loaded->base;
     const DisplayText::Encoding encoding = loaded->encoding;
     QByteArray typed;
     if (!PeerFiles::encodeTyped(boxParent(), Memo1->toPlainText(), encoding, s.SipFileName, &typed))
@@ -138,23 +144,18 @@ bool PeersTab::applyEditedText()
         PeerBase::ReplacePeerSection(base, m_editorNumber, TextFile::splitLines(typed));
     DataWrite::Outcome outcome;
     switch (change.outcome) {
-    case PeerBase::SectionOutcome::SectionLinesRefused:
-        MessageBox::error(boxParent(), QStringLiteral("Нельзя добавлять или удалять разделы номера: строка, начинающаяся "
-                                                "с «[», допустима только как заголовок раздела."));
-        return false;
-    case PeerBase::SectionOutcome::NotFound:
-        MessageBox::error(boxParent(), QStringLiteral("Номер ") + QString::fromLatin1(m_editorNumber)
-                              + QStringLiteral(" не существует в базе: изменения не применены."));
-        return false;
     case PeerBase::SectionOutcome::Changed:
         if (!PeerFiles::writeBase(boxParent(),
-                                  dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                  dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                             OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
                                   base, change.edits, &outcome))
             return false;
         break;
     case PeerBase::SectionOutcome::Unchanged:
         break;
+    default:
+        MessageBox::error(boxParent(), PeerBase::sectionRefusalText(change, QString::fromLatin1(m_editorNumber)));
+        return false;
     }
     m_shell->ftp().storeWritten(s.SipFileName);
     {

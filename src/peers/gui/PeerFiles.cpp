@@ -17,16 +17,21 @@ PeerBase::BaseCache &cache()
     return kept;
 }
 
-PeerBase::LoadedBasePtr readBase(QWidget *parent, const QString &path)
+PeerBase::LoadedBasePtr readBase(const AppState &state, QString *reason)
+{
+    return cache().read(state.SipFileName, state.Settings.sipDriver, reason);
+}
+
+PeerBase::LoadedBasePtr readBase(QWidget *parent, const AppState &state)
 {
     QString reason;
-    PeerBase::LoadedBasePtr loaded = cache().read(path, &reason);
+    PeerBase::LoadedBasePtr loaded = readBase(state, &reason);
     if (!loaded)
-        MessageBox::error(parent, TextFile::cannotRead(BareFileName(path), reason));
+        MessageBox::error(parent, TextFile::cannotRead(BareFileName(state.SipFileName), reason));
     return loaded;
 }
 
-bool storeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+bool storeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::NumberBase &base,
                const PeerBase::LineEdits &edits, QString *reason, DataWrite::Outcome *outcome)
 {
     DataWrite::Outcome said;
@@ -46,7 +51,7 @@ bool storeBase(QWidget *parent, const DataWrite::Request &request, const PeerBas
     return written;
 }
 
-bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::ParsedBase &base,
+bool writeBase(QWidget *parent, const DataWrite::Request &request, const PeerBase::NumberBase &base,
                const PeerBase::LineEdits &edits, DataWrite::Outcome *outcome)
 {
     QString reason;

@@ -107,7 +107,7 @@ void PeersTab::FilterByContext(const QByteArray &context)
 {
     AppState &s = state();
     QString reason;
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(s, &reason);
     if (!loaded) {
         showNumbers({});
         MessageBox::error(boxParent(),

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "app/gui/WriteCheck.h"
+#include "peers/DialectGuess.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -263,23 +264,40 @@ bool PeersTab::LoadNumberList()
 {
     AppState &s = state();
     s.NumberList = {};
+    s.SipLooksLike.reset();
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
     QString reason;
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(s, &reason);
     if (!loaded) {
         MessageBox::error(boxParent(), TextFile::withReason(
                                      QStringLiteral("Произошла ошибка при загрузке файла: ") + s.SipFileName, reason));
         return false;
     }
     s.SipEncoding = loaded->encoding;
+    warnOfOtherDriver(loaded->base.data());
 
     const PeerBase::NumberList numbers = loaded->base.numbers();
     showNumbers(numbers);
     s.NumberCount = int(numbers.size());
     s.NumberList = numbers;
     return true;
+}
+
+void PeersTab::warnOfOtherDriver(QByteArrayView content)
+{
+    AppState &s = state();
+    const SipDriver driver = s.Settings.sipDriver;
+    s.SipLooksLike = DialectGuess::mismatch(content, driver);
+    if (!s.SipLooksLike)
+        return;
+    // Once per file and driver: the base is read again after every change.
+    const QString seen = QString::number(int(driver)) + s.SipFileName;
+    if (m_driverWarnings.contains(seen))
+        return;
+    m_driverWarnings.insert(seen);
+    MessageBox::warning(boxParent(), DialectGuess::boxText(BareFileName(s.SipFileName), *s.SipLooksLike));
 }
 
 void PeersTab::ShowPeer(const QByteArray &number)
@@ -296,7 +314,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
     // The kept base while the file is unchanged on disk: moving along the list
     // does not read the whole file at each step.
     QString reason;
-    const PeerBase::LoadedBasePtr loaded = PeerFiles::cache().read(s.SipFileName, &reason);
+    const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(s, &reason);
     if (!loaded) {
         MessageBox::error(boxParent(),
                           TextFile::withReason(QStringLiteral("Не удается открыть файл: ") + s.SipFileName, reason));
@@ -307,6 +325,7 @@ void PeersTab::ShowPeer(const QByteArray &number)
     const PeerBase::PeerSections peer = PeerBase::collectPeer(loaded->base, number);
     s.PeerText = peer.peerText;
     m_shownNumber = number;
+    m_canAddContext = peer.canAddContext;
     // The last context line decides; a number without one (or no longer in
     // the file) must not keep showing the context of the number before it.
     if (peer.contexts.isEmpty())
@@ -341,8 +360,15 @@ bool PeersTab::ShowPeerContext(const QByteArray &name)
 void PeersTab::showNoContextLine()
 {
     const QSignalBlocker blocker(ComboBox1);
-    Label1->setText(QStringLiteral("Контекст: не задан в разделе номера"));
     ComboBox1->setCurrentIndex(-1);
+    if (m_canAddContext) {
+        // pjsip.conf: the exchange takes "default"; applying adds the line.
+        Label1->setText(QStringLiteral("Контекст: не задан (Asterisk берёт default)"));
+        Button1->setEnabled(false);
+        Button1->setToolTip(QString());
+        return;
+    }
+    Label1->setText(QStringLiteral("Контекст: не задан в разделе номера"));
     // Applying a context changes an existing context line and adds none, so it could do nothing here.
     Button1->setEnabled(false);
     Button1->setToolTip(QStringLiteral("У номера нет строки context: добавьте её в расширенных свойствах"));

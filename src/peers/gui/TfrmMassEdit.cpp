@@ -15,6 +15,7 @@
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
 #include "peers/gui/RunLog.h"
+#include "peers/SipDriver.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -142,12 +143,12 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
 
     PeerBase::LoadedBasePtr loaded;
     if (count > 0) {
-        loaded = PeerFiles::readBase(this, s.SipFileName);
+        loaded = PeerFiles::readBase(this, s);
         if (!loaded)
             return false;
     }
     const PeerBase::MassSwitch result =
-        PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::ParsedBase(), numbers, context);
+        PeerBase::SwitchContextByList(loaded ? loaded->base : PeerBase::NumberBase(), numbers, context);
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
     QList<QByteArray> changed;
@@ -158,7 +159,7 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     DataWrite::Outcome outcome;
     const bool saved = result.edits.isEmpty()
         || PeerFiles::storeBase(this,
-                                dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                           OperationText::massSwitch(changed.size(), context, loaded->encoding),
                                           changed),
                                 loaded->base, result.edits, &reason, &outcome);

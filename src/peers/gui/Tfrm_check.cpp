@@ -14,6 +14,7 @@
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
+#include "peers/SipDriver.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -133,34 +134,43 @@ void Tfrm_check::CheckBase()
     BusyScope::keepPainting();
     PeerBase::LoadedBasePtr loaded;
     if (!numbers.isEmpty()) {
-        loaded = PeerFiles::readBase(this, s.SipFileName);
+        loaded = PeerFiles::readBase(this, s);
         if (!loaded)
             return;
     }
     QElapsedTimer painted;
     painted.start();
-    PeerBase::BaseCheck check = PeerBase::CheckBase(loaded ? loaded->base : PeerBase::ParsedBase(), numbers,
-                                                    [this, &painted](qsizetype done) {
-                                                        pBar1->setValue(int(done));
-                                                        if (painted.elapsed() >= 40) {
-                                                            BusyScope::keepPainting();
-                                                            painted.restart();
-                                                        }
-                                                    });
+    // The contexts are looked up only where the dialplan holds them all.
+    PeerBase::CheckOptions options;
+    if (s.DialplanLoaded && s.ContextListComplete)
+        options.contexts = s.ContextList;
+    const std::shared_ptr<const PeerBase::CheckReport> check =
+        PeerBase::CheckBase(loaded ? loaded->base : PeerBase::NumberBase(), numbers, options,
+                            [this, &painted](qsizetype done) {
+                                pBar1->setValue(int(done));
+                                if (painted.elapsed() >= 40) {
+                                    BusyScope::keepPainting();
+                                    painted.restart();
+                                }
+                            });
     QList<QByteArray> repaired;
-    for (const PeerBase::PeerCheck &row : check.rows) {
-        if (row.repaired())
-            repaired.append(check.number(row).toByteArray());
+    for (qsizetype r = 0; r < check->rowCount(); ++r) {
+        if (check->repaired(r))
+            repaired.append(check->number(r).toByteArray());
     }
-    const bool needsWrite = check.needsWrite;
-    const PeerBase::LineEdits edits = check.edits;
-    m_rows->setCheck(std::move(check), loaded ? loaded->encoding : s.SipEncoding);
+    const bool needsWrite = check->needsWrite();
+    const PeerBase::LineEdits &edits = check->edits();
+    m_rows->setCheck(check, loaded ? loaded->encoding : s.SipEncoding);
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        if (m_rows->isFailure(row))
+            ListINfo->setFirstColumnSpanned(row, {}, true);
+    }
     BusyScope::keepPainting();
 
     DataWrite::Outcome outcome;
     if (needsWrite) {
         QString reason;
-        const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                                      OperationText::check(repaired.size()), repaired);
         if (!PeerFiles::storeBase(this, request, loaded->base, edits, &reason, &outcome)) {
             // Nothing was stored: the rows say so, the last one says why, and

@@ -6,7 +6,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "dialplan/DialplanFile.h"
-#include "peers/ParsedBase.h"
+#include "peers/NumberBase.h"
 #include "verify/ExchangeClient.h"
 #include "verify/FileSide.h"
 #include "verify/ReloadOutcome.h"
@@ -173,7 +173,8 @@ void ExchangeCheck::start(const QList<QByteArray> &numbers, bool all, bool conte
 {
     const AppState &s = m_shell->state();
     VerifyRequest request;
-    request.driver = ExchangeForm::Driver::ChanSip;
+    request.driver = s.Settings.sipDriver == SipDriver::Pjsip ? ExchangeForm::Driver::Pjsip
+                                                               : ExchangeForm::Driver::ChanSip;
     request.pollMs = pollMs;
     if (!s.SipFileName.isEmpty() && (all || !numbers.isEmpty())) {
         PeerBase::ParsedBase base;
@@ -189,7 +190,7 @@ void ExchangeCheck::start(const QList<QByteArray> &numbers, bool all, bool conte
                 }
             };
             if (all) {
-                for (const QByteArrayView number : base.numbers())
+                for (const QByteArrayView number : PeerBase::NumberBase(base, s.Settings.sipDriver).numbers())
                     add(number.toByteArray());
             }
             for (const QByteArray &number : numbers)
