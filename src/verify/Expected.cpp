@@ -1,5 +1,7 @@
 #include "verify/Expected.h"
 
+#include "peers/ConfigSections.h"
+#include "peers/EffectiveValues.h"
 #include "validation/ConfigSyntax.h"
 
 #include <QHash>
@@ -62,7 +64,8 @@ ExpectedNumber chanSipPeer(const QByteArray &number, const Variables &peer, cons
         if (const std::optional<QByteArray> codecs = ExchangeForm::codecs(base, peer.codecLines()))
             e.fields.append({"Codecs", *codecs});
     }
-    e.fields.append({"Dynamic", ExchangeForm::flag(peer.last("host").value_or(QByteArray()).trimmed().toLower() == "dynamic")});
+    const QByteArray host = peer.last("host").value_or(QByteArray()).trimmed().toLower();
+    e.fields.append({"Dynamic", ExchangeForm::flag(host == "dynamic")});
     e.fields.append({"SecretExist", ExchangeForm::flag(!peer.last("secret").value_or(QByteArray()).isEmpty())});
     return e;
 }
@@ -147,14 +150,13 @@ struct ContextReader {
     int lastPriority = 0;
     QHash<QByteArray, int> labels; // of the current extension
 
-    void open(const ConfigSyntax::Header &header)
+    void open(QByteArrayView name)
     {
         extension.clear();
         lastPriority = -2;
         labels.clear();
         current = -1;
-        const QByteArrayView name = header.name;
-        if (header.isTemplate() || equalsNoCase(name, "general") || equalsNoCase(name, "globals"))
+        if (equalsNoCase(name, "general") || equalsNoCase(name, "globals"))
             return;
         const QByteArray bytes = name.toByteArray();
         auto it = byName.constFind(bytes);
@@ -165,22 +167,22 @@ struct ContextReader {
         current = *it;
     }
 
-    void line(const ConfigSyntax::Assignment &a)
+    void line(QByteArrayView name, QByteArrayView value)
     {
         if (current < 0)
             return;
-        QByteArrayView rest = a.value;
-        const bool same = a.name.size() >= 4 && equalsNoCase(a.name.first(4), "same");
+        QByteArrayView rest = value;
+        const bool same = name.size() >= 4 && equalsNoCase(name.first(4), "same");
         if (!same) {
-            if (!equalsNoCase(a.name, "exten"))
+            if (!equalsNoCase(name, "exten"))
                 return;
             QByteArrayView ext = ConfigSyntax::strip(splitOff(&rest, ','));
             if (const qsizetype slash = ext.indexOf('/'); slash >= 0)
                 ext = ext.first(slash); // a caller-id match: the same extension name
-            const QByteArray name = extensionName(ext);
-            if (name != extension)
+            const QByteArray extName = extensionName(ext);
+            if (extName != extension)
                 labels.clear();
-            extension = name;
+            extension = extName;
         } else if (extension.isEmpty()) {
             return;
         }
@@ -237,20 +239,18 @@ struct ContextReader {
 
 QList<ExpectedContext> dialplanContexts(const QByteArray &data)
 {
+    // Read as the exchange reads it: a context that copies a template gets
+    // the template's lines first, its additions' lines after its own.
     ContextReader reader;
-    ConfigSyntax::CommentFilter comments;
-    QByteArray scratch;
-    for (QByteArrayView raw : ConfigSyntax::split(data, '\n')) {
-        const QByteArrayView content = comments.filter(raw, &scratch).content;
-        if (content.isEmpty())
+    const std::shared_ptr<const AsteriskConfig::Sections> read = AsteriskConfig::Sections::read(data);
+    const AsteriskConfig::Sections &sections = *read;
+    for (qsizetype s = 0; s < sections.count(); ++s) {
+        if (sections[s].isTemplate() || sections[s].isAddition())
             continue;
-        if (content[0] == '[') {
-            reader.open(ConfigSyntax::parseHeader(content));
-            continue;
-        }
-        const ConfigSyntax::Assignment a = ConfigSyntax::parseAssignment(content);
-        if (a.kind != ConfigSyntax::Assignment::NoEquals)
-            reader.line(a);
+        reader.open(sections[s].name);
+        const Effective::Variables vars = Effective::of(sections, s);
+        for (const Effective::Variable &v : vars.list())
+            reader.line(v.name, v.value);
     }
     return reader.contexts;
 }

@@ -53,8 +53,9 @@ struct ExpectedContext {
     QByteArray name;
     QList<QByteArray> entries;
 };
-// Every context of the file (templates, [general] and [globals] are none), a
-// context of a name met twice taken as one, in the order of first sight.
+// Every context of the file (templates, [general] and [globals] are none; a
+// template's lines count in the contexts that copy it), a context of a name
+// met twice taken as one, in the order of first sight.
 QList<ExpectedContext> dialplanContexts(const QByteArray &data);
 
 } // namespace Verify

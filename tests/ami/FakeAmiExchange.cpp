@@ -112,8 +112,8 @@ int FakeAmiServer::reload(QTcpSocket *client, const QByteArray &module)
         if (all || module == kDialplanModule)
             m_loaded.contexts = m_configured.contexts;
     }
-    send(client, "Event: Reload\r\nPrivilege: system,all\r\nModule: " + name + "\r\nStatus: " + QByteArray::number(status)
-                     + "\r\n\r\n");
+    send(client, "Event: Reload\r\nPrivilege: system,all\r\nModule: " + name
+                     + "\r\nStatus: " + QByteArray::number(status) + "\r\n\r\n");
     return status;
 }
 
@@ -186,7 +186,8 @@ QByteArray FakeAmiServer::showDialPlan(const QByteArray &context, const QByteArr
     const auto it = m_loaded.contexts.constFind(context);
     if (it == m_loaded.contexts.cend())
         return "Response: Error\r\n" + idLine + "Message: Did not find context " + context + "\r\n\r\n";
-    QByteArray out = "Response: Success\r\n" + idLine + "EventList: start\r\nMessage: DialPlan list will follow\r\n\r\n";
+    QByteArray out =
+        "Response: Success\r\n" + idLine + "EventList: start\r\nMessage: DialPlan list will follow\r\n\r\n";
     QList<QByteArray> extensions;
     for (const QByteArray &entry : *it) {
         const qsizetype comma = entry.lastIndexOf(',');

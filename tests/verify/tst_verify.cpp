@@ -36,7 +36,8 @@ void tst_verify::callerId_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("chanSip");
     QTest::addColumn<QByteArray>("pjsip");
-    QTest::newRow("quoted name and number") << QByteArray("\"Ivan Petrov\" <101>") << QByteArray("\"Ivan Petrov\" <101>")
+    QTest::newRow("quoted name and number") << QByteArray("\"Ivan Petrov\" <101>")
+                                            << QByteArray("\"Ivan Petrov\" <101>")
                                             << QByteArray("\"Ivan Petrov\" <101>");
     QTest::newRow("bare name and number") << QByteArray("Ivan <101>") << QByteArray("\"Ivan\" <101>")
                                           << QByteArray("\"Ivan\" <101>");
@@ -65,12 +66,14 @@ void tst_verify::codecs_data()
     QTest::addColumn<QByteArray>("printed");      // empty: cannot be known
     const QList<QByteArray> sip = ExchangeForm::chanSipDefaultCodecs();
     QTest::newRow("nothing said") << sip << QList<QByteArray>() << QByteArray("(ulaw|alaw|gsm|h263)");
-    QTest::newRow("disallow all, allow two") << sip << QList<QByteArray>{"-all", "+alaw,ulaw"} << QByteArray("(alaw|ulaw)");
+    QTest::newRow("disallow all, allow two") << sip << QList<QByteArray>{"-all", "+alaw,ulaw"}
+                                             << QByteArray("(alaw|ulaw)");
     QTest::newRow("known codec keeps its place") << sip << QList<QByteArray>{"+ulaw", "+g729"}
                                                  << QByteArray("(ulaw|alaw|gsm|h263|g729)");
     QTest::newRow("framing, case, blanks") << QList<QByteArray>() << QList<QByteArray>{"+ ULAW:20 , alaw"}
                                            << QByteArray("(ulaw|alaw)");
-    QTest::newRow("bang and bar") << QList<QByteArray>() << QList<QByteArray>{"+ulaw|alaw|!alaw"} << QByteArray("(ulaw)");
+    QTest::newRow("bang and bar") << QList<QByteArray>() << QList<QByteArray>{"+ulaw|alaw|!alaw"}
+                                  << QByteArray("(ulaw)");
     QTest::newRow("empty list") << QList<QByteArray>() << QList<QByteArray>{"-all"} << QByteArray("(nothing)");
     QTest::newRow("allow all is unknown") << sip << QList<QByteArray>{"+all"} << QByteArray();
 }
@@ -111,11 +114,11 @@ void tst_verify::dialplanEntries_data()
     QTest::newRow("labels and offsets") << QByteArray("[c]\nexten => s,1(start),NoOp\nexten => s,n,NoOp\n"
                                                       "exten => s,start+5,NoOp\n")
                                         << QByteArray("c:s,1 s,2 s,6");
-    QTest::newRow("templates, general and globals are no contexts")
+    QTest::newRow("templates, general and globals are no contexts; a template's lines are copied")
         << QByteArray("[general]\nstatic=yes\n[globals]\nX=1\n[t](!)\nexten => 1,1,NoOp\n[a](t)\nexten => 2,1,NoOp\n")
-        << QByteArray("a:2,1");
-    QTest::newRow("a context in two sections is one") << QByteArray("[a]\nexten => 1,1,NoOp\n[b]\n[a]\nexten => 1,2,NoOp\n")
-                                                      << QByteArray("a:1,1 1,2;b:");
+        << QByteArray("a:1,1 2,1");
+    QTest::newRow("a context in two sections is one")
+        << QByteArray("[a]\nexten => 1,1,NoOp\n[b]\n[a]\nexten => 1,2,NoOp\n") << QByteArray("a:1,1 1,2;b:");
     QTest::newRow("block comment") << QByteArray("[a]\n;--\nexten => 1,1,NoOp\n--;\nexten => 2,1,NoOp\n")
                                    << QByteArray("a:2,1");
 }

@@ -94,14 +94,22 @@ void TestVerifyWindow::buttonComparesEverything()
     frm.peersTab->VerifyButton->click();
     TfrmVerify *dialog = frm.amiTab->exchangeCheck()->dialog();
     QVERIFY(dialog->isVisible());
-    const QString summary = QStringLiteral("Сверка: 3 номера совпадают, 1 расходится; 2 контекста совпадают, 1 расходится");
+    const QString summary =
+        QStringLiteral("Сверка: 3 номера совпадают, 1 расходится; 2 контекста совпадают, 1 расходится");
     QTRY_COMPARE(dialog->VerifySummary->text(), summary);
     QCOMPARE(rows(dialog->model()), (QStringList{QStringLiteral("103|номер|есть|нет"),
                                                  QStringLiteral("[from-trunk]|контекст|есть|нет")}));
-    QCOMPARE(dialog->model()->headerData(DifferencesModel::InFile, Qt::Horizontal).toString(), QStringLiteral("в файле"));
+    QCOMPARE(dialog->model()->headerData(DifferencesModel::InFile, Qt::Horizontal).toString(),
+             QStringLiteral("в файле"));
     QCOMPARE(dialog->model()->headerData(DifferencesModel::OnExchange, Qt::Horizontal).toString(),
              QStringLiteral("на станции"));
-    QVERIFY(terminalLines(frm.amiTab).contains(QStringLiteral("Ошибка: ") + summary));
+    // The terminal says what was asked and what came of it, not the thousands
+    // of answers.
+    const QStringList lines = terminalLines(frm.amiTab);
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList{QStringLiteral("Сверка со станцией: номеров 4, контекстов 3…"),
+                          QStringLiteral("Ошибка: ") + summary}));
+    QVERIFY(!lines.contains(QStringLiteral("ChanObjectType: peer")));
 }
 
 void TestVerifyWindow::writeMarksAndReloadChecks()

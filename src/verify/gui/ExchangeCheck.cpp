@@ -142,8 +142,11 @@ QList<QByteArray> ExchangeCheck::forTerminal(const QList<QByteArray> &lines)
         m_held.append(line);
         if (!line.isEmpty())
             continue;
-        const bool ours = std::any_of(m_held.cbegin(), m_held.cend(),
-                                      [this](const QByteArray &l) { return m_client->isOwnIdLine(l); });
+        // A lone empty line is the end of an answer that has two (chan_sip's
+        // SIPshowpeer, res_pjsip's errors).
+        const bool ours = m_held.size() == 1
+            || std::any_of(m_held.cbegin(), m_held.cend(),
+                           [this](const QByteArray &l) { return m_client->isOwnIdLine(l); });
         if (!ours)
             shown += m_held;
         m_held.clear();
