@@ -33,8 +33,9 @@ qint32 objectSection(const AsteriskConfig::Sections &sections, QByteArrayView na
 } // namespace
 
 QList<ExpectedNumber> expectedNumbers(ExchangeForm::Driver driver, const PeerBase::ParsedBase &base,
-                                      const QList<QByteArray> &numbers)
+                                      const QList<QByteArray> &numbers, const std::function<void()> &tick)
 {
+    constexpr qsizetype kTickEvery = 4096;
     QList<ExpectedNumber> out;
     out.reserve(numbers.size());
     const std::shared_ptr<const AsteriskConfig::Sections> read = AsteriskConfig::Sections::read(base.data());
@@ -42,8 +43,11 @@ QList<ExpectedNumber> expectedNumbers(ExchangeForm::Driver driver, const PeerBas
     const auto variables = [&sections](qint32 s) { return s < 0 ? Variables() : copied(Effective::of(sections, s)); };
     if (driver == ExchangeForm::Driver::ChanSip) {
         const Variables general = variables(objectSection(sections, "general"));
-        for (const QByteArray &number : numbers)
+        for (const QByteArray &number : numbers) {
             out.append(chanSipPeer(number, variables(objectSection(sections, number)), general));
+            if (tick && out.size() % kTickEvery == 0)
+                tick();
+        }
         return out;
     }
     const auto object = [&](const QByteArray &type, const QByteArray &name) -> std::optional<Variables> {
@@ -52,8 +56,11 @@ QList<ExpectedNumber> expectedNumbers(ExchangeForm::Driver driver, const PeerBas
             return std::nullopt;
         return variables(s);
     };
-    for (const QByteArray &number : numbers)
+    for (const QByteArray &number : numbers) {
         out.append(pjsipEndpoint(number, variables(objectSection(sections, number, "endpoint")), object));
+        if (tick && out.size() % kTickEvery == 0)
+            tick();
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTerminal.h"
 #include "app/AppState.h"
+#include "app/gui/BusyScope.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
 #include "dialplan/DialplanFile.h"
@@ -174,6 +175,9 @@ void ExchangeCheck::verifyAll()
 
 void ExchangeCheck::start(const QList<QByteArray> &numbers, bool all, bool contexts, int pollMs, bool showList)
 {
+    // Reading the files' values of 100 000 numbers takes a moment: the window
+    // paints meanwhile and takes no input.
+    const BusyScope busy;
     const AppState &s = m_shell->state();
     VerifyRequest request;
     request.driver = s.Settings.sipDriver == SipDriver::Pjsip ? ExchangeForm::Driver::Pjsip
@@ -198,7 +202,8 @@ void ExchangeCheck::start(const QList<QByteArray> &numbers, bool all, bool conte
             }
             for (const QByteArray &number : numbers)
                 add(number);
-            request.numbers = Verify::expectedNumbers(request.driver, base, asked);
+            request.numbers =
+                Verify::expectedNumbers(request.driver, base, asked, [] { BusyScope::keepPainting(); });
         } else {
             note(QStringLiteral("%1 не прочитан: %2").arg(s.SipFileName, error), true);
         }
