@@ -7,6 +7,7 @@ const QList<Target> &targets()
     static const QList<Target> all{
         {"sip_rules", sipRules},
         {"sip_operations", sipOperations},
+        {"pjsip_operations", pjsipOperations},
         {"peer_template", peerTemplate},
         {"dialplan_contexts", dialplanContexts},
         {"dialplan_tokens", dialplanTokens},

@@ -24,6 +24,7 @@ Check find(const QByteArray &name);
 // The checks, one per parser of outside input.
 QString sipRules(const QByteArray &data);
 QString sipOperations(const QByteArray &data);
+QString pjsipOperations(const QByteArray &data);
 QString peerTemplate(const QByteArray &data);
 QString dialplanContexts(const QByteArray &data);
 QString dialplanTokens(const QByteArray &data);

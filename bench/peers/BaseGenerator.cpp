@@ -43,6 +43,8 @@ const QByteArray kHead = "; sip.conf of the exchange\n"
 
 const QList<QByteArray> kContexts = {"office", "sales", "night", "local", "city", "intercity"};
 
+QByteArray extensionsFor();
+
 } // namespace
 
 GeneratedBase generateBase(int numberCount, quint32 seed)
@@ -81,9 +83,65 @@ GeneratedBase generateBase(int numberCount, quint32 seed)
     for (const QByteArray &n : seconds)
         out.sipConf += "[" + n + "]\ncallgroup=1\npickupgroup=1\n\n";
 
-    out.extensionsConf = "[general]\nstatic=yes\n\n";
-    for (const QByteArray &c : kContexts)
-        out.extensionsConf += "[" + c + "]\nexten => _2XXXX,1,Dial(SIP/${EXTEN},30)\n\n";
-    out.extensionsConf += "[from-trunk]\nexten => s,1,Goto(office,20000,1)\n";
+    out.extensionsConf = extensionsFor();
     return out;
 }
+
+GeneratedBase generatePjsipBase(int numberCount, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    GeneratedBase out;
+    out.sipConf.reserve(qsizetype(numberCount) * 300 + 1024);
+    out.sipConf += "; pjsip.conf of the exchange\n"
+                   "[transport-udp]\ntype=transport\nprotocol=udp\nbind=0.0.0.0\n\n"
+                   "[office-phone](!)\ntype=endpoint\ndisallow=all\nallow=alaw\ndirect_media=no\n"
+                   "rtp_symmetric=yes\nforce_rport=yes\nrewrite_contact=yes\n\n"
+                   "[trunk-city]\ntype=endpoint\ncontext=from-trunk\ndisallow=all\nallow=alaw\naors=trunk-city\n\n"
+                   "[trunk-city]\ntype=aor\ncontact=sip:192.0.2.10\n\n";
+    out.numbers.reserve(numberCount);
+    QList<QByteArray> additions;
+    auto percent = [&random](int p) { return int(random.bounded(100)) < p; };
+    for (int i = 0; i < numberCount; ++i) {
+        const QByteArray n = QByteArray::number(20000 + i);
+        out.numbers.append(n);
+        QByteArray &s = out.sipConf;
+        if (i % 10 == 0)
+            s += "; " + kDept + " " + QByteArray::number(i / 10) + "\n";
+        const QByteArray &context = kContexts[random.bounded(kContexts.size())];
+        if (i % 2) {
+            s += "[" + n + "](office-phone)\n";
+        } else {
+            s += "[" + n + "]\ntype=endpoint\ndisallow=all\n";
+            s += percent(2) ? QByteArray("allow=\n") : QByteArray("allow=alaw,ulaw\n");
+        }
+        s += percent(5) ? "context = " + context + " ; " + kMoved + "\n" : "context=" + context + "\n";
+        s += "auth=" + n + "\naors=" + n + "\ncallerid=\"" + kDept + " " + n + "\" <" + n + ">\n";
+        if (i % 3 == 0)
+            s += "mailboxes=" + n + "@default\n";
+        s += "\n[" + n + "]\ntype=auth\nauth_type=userpass\n";
+        s += percent(1) ? QByteArray("username=\n") : "username=" + n + "\n";
+        s += "password=" + QByteArray::number(random.generate(), 36) + "\n\n";
+        s += "[" + n + "]\ntype=aor\n";
+        s += percent(2) ? QByteArray() : QByteArray("max_contacts=1\n");
+        s += "remove_existing=yes\n\n";
+        if (percent(1))
+            additions.append(n);
+    }
+    for (const QByteArray &n : additions)
+        out.sipConf += "[" + n + "](+type=endpoint)\ncall_group=1\npickup_group=1\n\n";
+    out.extensionsConf = extensionsFor();
+    return out;
+}
+
+namespace {
+
+QByteArray extensionsFor()
+{
+    QByteArray out = "[general]\nstatic=yes\n\n";
+    for (const QByteArray &c : kContexts)
+        out += "[" + c + "]\nexten => _2XXXX,1,Dial(SIP/${EXTEN},30)\n\n";
+    out += "[from-trunk]\nexten => s,1,Goto(office,20000,1)\n";
+    return out;
+}
+
+} // namespace

@@ -15,3 +15,9 @@ struct GeneratedBase {
 };
 
 GeneratedBase generateBase(int numberCount, quint32 seed = 1);
+
+// The same exchange as pjsip.conf (in sipConf): a transport and templates,
+// then three sections per number (endpoint, half of them through a template;
+// auth; aor), a few with an empty user name or an aor without max_contacts
+// for the check to repair, and a few endpoints with a "(+)" addition at the end.
+GeneratedBase generatePjsipBase(int numberCount, quint32 seed = 1);

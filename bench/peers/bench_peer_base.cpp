@@ -22,7 +22,11 @@
 // memory above the baseline (the window made, nothing loaded) within 4 times
 // the file's size.
 //
-//   bench_peer_base [runs]       (default 7 runs; at most 5 at 100 000 numbers)
+// With --pjsip the bases are pjsip.conf files of as many numbers, three
+// sections each (generatePjsipBase), read in the program's PJSIP mode, held to
+// the same goals.
+//
+//   bench_peer_base [runs] [--pjsip]   (default 7 runs; at most 5 at 100 000 numbers)
 #include "BaseGenerator.h"
 #include "BenchSupport.h"
 #include "app/TextFile.h"
@@ -188,7 +192,7 @@ int start(const QString &dir)
 int measure(const QString &dir, int runs)
 {
     QDir::setCurrent(dir);
-    const QString sip = QStringLiteral("sip.conf");
+    const QString sip = QFile::exists(QStringLiteral("pjsip.conf")) ? QStringLiteral("pjsip.conf") : QStringLiteral("sip.conf");
     QByteArray bytes;
     TextFile::readAll(sip, &bytes);
     QTextStream out(stdout);
@@ -364,7 +368,10 @@ int main(int argc, char *argv[])
         return start(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
-    const int runs = BenchSupport::runCount(argc, argv);
+    QStringList arguments = app.arguments();
+    const bool pjsip = arguments.removeAll(QStringLiteral("--pjsip")) > 0;
+    const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 7;
+    const QString baseName = pjsip ? QStringLiteral("pjsip.conf") : QStringLiteral("sip.conf");
 
     QMap<int, Figures> figures;
     QMap<int, QString> dirs;
@@ -373,15 +380,17 @@ int main(int argc, char *argv[])
         auto *dir = new QTemporaryDir;
         kept.append(dir);
         dirs[size] = dir->path();
-        const GeneratedBase base = generateBase(size);
-        writeFile(dir->filePath(QStringLiteral("sip.conf")), base.sipConf);
+        const GeneratedBase base = pjsip ? generatePjsipBase(size) : generateBase(size);
+        writeFile(dir->filePath(baseName), base.sipConf);
         writeFile(dir->filePath(QStringLiteral("extensions.conf")), base.extensionsConf);
         writeFile(dir->filePath(QStringLiteral("list.txt")), base.numbers.join('\n') + '\n');
         writeFile(dir->filePath(QStringLiteral("Vestaro.conf")),
-                  "client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n");
-        restore(dir->filePath(QStringLiteral("sip.conf")), base.sipConf);
+                  pjsip ? QByteArray("client=off\r\nsip_base=pjsip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"
+                                     "sip_driver=pjsip\r\n")
+                        : QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"));
+        restore(dir->filePath(baseName), base.sipConf);
 
-        std::printf("%d numbers: %.1f MB, %lld lines\n", size, double(base.sipConf.size()) / 1e6,
+        std::printf("%d numbers (%s): %.1f MB, %lld lines\n", size, qPrintable(baseName), double(base.sipConf.size()) / 1e6,
                     static_cast<long long>(base.sipConf.count('\n')));
         std::fflush(stdout);
         QProcess child;

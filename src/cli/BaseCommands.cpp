@@ -45,9 +45,10 @@ int check(const CliRun &run)
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
-    // The contexts are looked up where the dialplan is given and holds them all.
+    // pjsip.conf's check looks the contexts up where the dialplan is given and
+    // holds them all (sip.conf's leaves them alone).
     PeerBase::CheckOptions options;
-    if (run.sources.dialplanMissing.isEmpty()) {
+    if (base.driver == SipDriver::Pjsip && run.sources.dialplanMissing.isEmpty()) {
         CliFiles::Dialplan dialplan;
         QString ignored;
         if (CliFiles::readDialplan(run.sources.dialplan, &dialplan, &ignored) && dialplan.contents.complete)

@@ -96,8 +96,8 @@ QByteArrayView Variables::keep(QByteArrayView bytes, QByteArrayView file)
 {
     if (bytes.isEmpty() || (!file.isNull() && within(bytes, file)))
         return bytes;
-    m_held.push_back(bytes.toByteArray());
-    return m_held.back();
+    m_held.append(bytes.toByteArray());
+    return m_held.constLast();
 }
 
 const Variable *Variables::last(QByteArrayView name) const

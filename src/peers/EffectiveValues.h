@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QList>
 
-#include <deque>
 
 // What a section of a configuration file holds once Asterisk has read the
 // file: the lines of the sections it copies (as they stood when its header
@@ -56,7 +55,8 @@ public:
 
 private:
     QList<Variable> m_list;
-    std::deque<QByteArray> m_held;
+    // Moved when the list grows; the bytes each one holds stay where they are.
+    QList<QByteArray> m_held;
 };
 
 // The variables of section s once the whole file is read.

@@ -6,6 +6,8 @@
 #include "peers/PjsipEdits.h"
 #include "peers/PjsipModel.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <mutex>
 
@@ -221,12 +223,18 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
     MassSwitch result;
     result.outcomes.reserve(numbers.size());
     LineEdits edits;
+    QSet<QByteArrayView> done;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
-        Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), numbers[i], context);
-        result.outcomes.append(contextOutcome(edit.outcome));
-        for (const LineEdit &e : edit.edits) {
-            if (!edits.contains(e))
-                edits.append(e);
+        const QByteArrayView number = QByteArrayView(numbers[i]).trimmed();
+        if (number.isEmpty()) {
+            result.outcomes.append(ContextOutcome::Skipped);
+        } else {
+            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context);
+            result.outcomes.append(contextOutcome(edit.outcome));
+            if (!done.contains(number)) {
+                done.insert(number);
+                edits.append(edit.edits);
+            }
         }
         if (progress && (i + 1) % kProgressStep == 0)
             progress(i + 1);

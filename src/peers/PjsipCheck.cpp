@@ -81,6 +81,7 @@ private:
     const PeerBase::CheckOptions &m_options;
     PeerBase::LineEdits m_edits;
     QHash<qsizetype, QByteArray> m_replaced; // by line: what the check wrote there
+    QHash<qsizetype, qsizetype> m_replacing; // by line: the edit that replaces it
     QHash<QByteArray, QByteArray> m_set; // key NUL object -> value the check gave it
 };
 
@@ -95,13 +96,13 @@ bool Checker::set(NumberCheck *row, qint32 object, const Effective::Variables &v
         // A line replaced before (a shared object) shows as it was then.
         const QByteArray before = m_replaced.value(p.line, p.before);
         m_replaced.insert(p.line, p.after);
-        for (PeerBase::LineEdit &e : m_edits) {
-            if (e.count == 1 && e.first == p.line) {
-                e.lines = {p.after};
-                row->changes.append(CheckChange{p.line, before, p.after});
-                return true;
-            }
+        const auto known = m_replacing.constFind(p.line);
+        if (known != m_replacing.constEnd()) {
+            m_edits[*known].lines = {p.after};
+            row->changes.append(CheckChange{p.line, before, p.after});
+            return true;
         }
+        m_replacing.insert(p.line, m_edits.size());
         m_edits.append(lineEdit(p.line, 1, {p.after}, p.at));
         row->changes.append(CheckChange{p.line, before, p.after});
         return true;

@@ -278,11 +278,11 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
         result.outcome = EditOutcome::Refused;
         return result;
     }
-    const NumberObjects o = model.objectsOf(number);
-    if (o.endpoints.isEmpty())
+    // Only the endpoint is changed: its other objects need not be looked up.
+    const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
+    if (endpoint < 0)
         return result;
     const Sections &x = model.sections();
-    const qint32 endpoint = o.endpoints.first();
     const Effective::Variables vars = Effective::of(x, endpoint);
     // The endpoint's own line in force; else a line of its own after its
     // last context line or its header.

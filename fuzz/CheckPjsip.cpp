@@ -1,0 +1,163 @@
+// pjsip.conf read and changed on any file: the reading never fails, every
+// operation's edits stay in order, inside the file and inside the number's
+// objects, the lines outside them come back as they were, and the file reads
+// back as the operation says.
+#include "FuzzChecks.h"
+
+#include "app/TextFile.h"
+#include "peers/ConfigSections.h"
+#include "peers/EffectiveValues.h"
+#include "peers/NumberBase.h"
+#include "peers/PjsipEdits.h"
+#include "peers/PjsipModel.h"
+
+#include <QHash>
+
+namespace FuzzChecks {
+
+namespace {
+
+using namespace PeerBase;
+
+// The edits are in order and inside the file, write no line end inside a
+// line, touch (or, for an insertion, follow) only lines of the sections
+// given, and every other line comes back byte for byte.
+QString checkEdits(const ParsedBase &base, const AsteriskConfig::Sections &x, const LineEdits &edits,
+                   const QList<qint32> &sections)
+{
+    auto within = [&](qsizetype line, bool insertion) {
+        for (const qint32 s : sections) {
+            if (line >= x[s].header && (insertion ? line <= x[s].end : line < x[s].end))
+                return true;
+        }
+        return false;
+    };
+    qsizetype next = 0;
+    for (const LineEdit &edit : edits) {
+        FUZZ_EXPECT(edit.first >= next && edit.count >= 0 && edit.first + edit.count <= base.lineCount(),
+                    "edits out of order or outside the file");
+        FUZZ_EXPECT(edit.count > 0 || within(edit.first, true), "an insertion outside the number's objects");
+        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
+            FUZZ_EXPECT(within(i, false), "an edit outside the number's objects");
+        for (const QByteArray &line : edit.lines)
+            FUZZ_EXPECT(!line.contains('\r') && !line.contains('\n'), "an edit writes a line end inside a line");
+        next = edit.first + edit.count;
+    }
+    const QList<QByteArray> out = base.renderLines(edits);
+    qsizetype at = 0;
+    next = 0;
+    auto untouchedUpTo = [&](qsizetype end) {
+        for (; next < end; ++next, ++at) {
+            if (at >= out.size() || out[at] != base.line(next))
+                return false;
+        }
+        return true;
+    };
+    for (const LineEdit &edit : edits) {
+        FUZZ_EXPECT(untouchedUpTo(edit.first), "a line outside the edits changed");
+        at += edit.lines.size();
+        next = edit.first + edit.count;
+    }
+    FUZZ_EXPECT(untouchedUpTo(base.lineCount()) && at == out.size(), "a line after the edits changed");
+    FUZZ_EXPECT(base.render(edits) == TextFile::joinCrLf(out), "the written bytes are not the edited lines");
+    return {};
+}
+
+QList<QByteArray> numbersOf(const QByteArray &bytes)
+{
+    return NumberBase(ParsedBase(bytes), SipDriver::Pjsip).numbers().toList();
+}
+
+} // namespace
+
+// The input is a file, optionally followed by a NUL and a text that serves as
+// the new context and an added line.
+QString pjsipOperations(const QByteArray &data)
+{
+    const qsizetype cut = data.indexOf('\0');
+    const ParsedBase parsed(cut < 0 ? data : data.left(cut));
+    const QByteArray text = cut < 0 ? QByteArray("office") : data.mid(cut + 1);
+    const NumberBase base(parsed, SipDriver::Pjsip);
+    const Pjsip::Model &model = base.pjsip();
+    const AsteriskConfig::Sections &x = model.sections();
+    const QList<QByteArray> numbers = base.numbers().toList();
+    QString broken;
+
+    // Every section's values can be taken (templates, additions, "+=").
+    for (qsizetype s = 0; s < x.count() && s < 64; ++s)
+        Effective::of(x, s);
+    // A file Asterisk refuses as a whole is read, not changed by these rules.
+    if (numbers.isEmpty() || x.refusal().refused())
+        return {};
+
+    const QByteArray number = numbers[qHash(data) % size_t(numbers.size())];
+    const Pjsip::NumberObjects objects = model.objectsOf(number);
+    FUZZ_EXPECT(!objects.endpoints.isEmpty(), "a listed number has no endpoint");
+
+    const ContextChange change = ChangePeerContext(base, number, text);
+    if (!(broken = checkEdits(parsed, x, change.edits, objects.sections)).isEmpty())
+        return QStringLiteral("context change: ") + broken;
+    if (change.outcome == ContextOutcome::Changed && !change.edits.isEmpty()) {
+        const QByteArray after = parsed.render(change.edits);
+        FUZZ_EXPECT(numbersOf(after) == numbers, "context change: the number list changed");
+        const ParsedBase afterBase(after);
+        const NumberBase again(afterBase, SipDriver::Pjsip);
+        const QList<QByteArray> contexts = collectPeer(again, number).contexts;
+        const bool plain = !text.contains(';') && !text.contains('\\') && text.trimmed() == text;
+        FUZZ_EXPECT(!plain || (!contexts.isEmpty() && contexts.last() == text),
+                    "context change: the endpoint does not read the new context");
+    }
+
+    const PeerSections shown = collectPeer(base, number);
+    const SectionChange same = ReplacePeerSection(base, number, shown.peerText);
+    FUZZ_EXPECT(same.edits.isEmpty(), "text: the unchanged text changes the file");
+    QList<QByteArray> edited = shown.peerText;
+    edited.append("fuzz_option = 1");
+    const SectionChange added = ReplacePeerSection(base, number, edited);
+    if (!(broken = checkEdits(parsed, x, added.edits, objects.sections)).isEmpty())
+        return QStringLiteral("text: ") + broken;
+    if (added.outcome == SectionOutcome::Changed)
+        FUZZ_EXPECT(numbersOf(parsed.render(added.edits)) == numbers, "text: the number list changed");
+
+    const PeerDeletion deletion = DeletePeer(base, number);
+    if (!(broken = checkEdits(parsed, x, deletion.edits, objects.sections)).isEmpty())
+        return QStringLiteral("deletion: ") + broken;
+    if (deletion.outcome == DeleteOutcome::Deleted) {
+        QList<QByteArray> rest = numbers;
+        rest.removeAll(number);
+        FUZZ_EXPECT(numbersOf(parsed.render(deletion.edits)) == rest,
+                    "deletion: the number list lost other numbers or kept this one");
+    } else {
+        FUZZ_EXPECT(deletion.edits.isEmpty(), "deletion: refused, but with edits");
+    }
+
+    // The check over every number: its edits stay inside numbers' objects,
+    // and the repaired file reads back with the same numbers.
+    const std::shared_ptr<const CheckReport> check = CheckBase(base, base.numbers());
+    FUZZ_EXPECT(check->rowCount() == numbers.size(), "check: not one row per number");
+    QList<qint32> all;
+    for (const QByteArray &n : numbers)
+        all += model.objectsOf(n).sections;
+    std::sort(all.begin(), all.end());
+    if (!(broken = checkEdits(parsed, x, check->edits(), all)).isEmpty())
+        return QStringLiteral("check: ") + broken;
+    if (!check->edits().isEmpty())
+        FUZZ_EXPECT(numbersOf(parsed.render(check->edits())) == numbers, "check: the number list changed");
+
+    NewPeer peer;
+    peer.number = QByteArray::number(numbers.size() + 7000);
+    peer.user = peer.number;
+    peer.secret = "secret";
+    peer.context = "office";
+    peer.codec = "alaw";
+    peer.host = "dynamic";
+    const PeerAppend append = AppendPeer(base, peer);
+    if (append.problem == NewPeerProblem::None)
+        FUZZ_EXPECT(numbersOf(parsed.render(append.edits)) == numbers + QList<QByteArray>{peer.number},
+                    "new number: the number list is not the old one and the new number");
+    else
+        FUZZ_EXPECT(append.edits.isEmpty(), "new number: refused, but with edits");
+    return {};
+}
+
+} // namespace FuzzChecks
