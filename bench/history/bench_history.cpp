@@ -12,7 +12,11 @@
 //
 // Each figure is the best of the runs.
 //
-//   bench_history [runs] [numbers]     (default 7 runs, 100 000 numbers)
+// The write is timed both ways the program writes: the content whole, and
+// streamed from a producer (as the number operations write).
+//
+//   bench_history [runs] [numbers] [writes]   (default 7 runs, 100 000 numbers;
+//                                              "writes": the writes alone)
 #include "BenchSupport.h"
 #include "peers/BaseGenerator.h"
 #include "app/DataWrite.h"
@@ -161,20 +165,41 @@ int main(int argc, char *argv[])
 
     QList<Cost> without;
     QList<Cost> with;
+    QList<Cost> streamedWithout;
+    QList<Cost> streamedWith;
+    auto streamed = [](const QByteArray &bytes) {
+        return Producer([&bytes](ByteSink &sink) { sink.put(bytes.constData(), bytes.size()); });
+    };
     for (int i = 1; i <= runs; ++i) {
-        const QByteArray a = variant(base, 2 * i);
-        const QByteArray b = variant(base, 2 * i + 1);
+        const QByteArray a = variant(base, 4 * i);
+        const QByteArray b = variant(base, 4 * i + 1);
+        const QByteArray c = variant(base, 4 * i + 2);
+        const QByteArray d = variant(base, 4 * i + 3);
         HistoryRecorder::setEnabled(false);
         without.append(measure([&] { DataWrite::commit(aloneRequest, a); }));
         HistoryRecorder::setEnabled(true);
         with.append(measure([&] { DataWrite::commit(request, b); }));
+        HistoryRecorder::setEnabled(false);
+        streamedWithout.append(measure([&] { DataWrite::commit(aloneRequest, streamed(c)); }));
+        HistoryRecorder::setEnabled(true);
+        streamedWith.append(measure([&] { DataWrite::commit(request, streamed(d)); }));
     }
     const Cost alone = bestOf(without);
     const Cost recorded = bestOf(with);
+    const Cost streamedAlone = bestOf(streamedWithout);
+    const Cost streamedRecorded = bestOf(streamedWith);
     std::printf("write alone:         %8.1f ms CPU %8.1f ms wall\n", alone.cpuMs, alone.wallMs);
     std::printf("write with history:  %8.1f ms CPU %8.1f ms wall\n", recorded.cpuMs, recorded.wallMs);
+    std::printf("streamed write alone:        %8.1f ms CPU %8.1f ms wall\n", streamedAlone.cpuMs, streamedAlone.wallMs);
+    std::printf("streamed write with history: %8.1f ms CPU %8.1f ms wall\n", streamedRecorded.cpuMs,
+                streamedRecorded.wallMs);
     bool met = check("write with history / alone, CPU", recorded.cpuMs / alone.cpuMs, kRecordLimit);
     met &= check("write with history / alone, wall", recorded.wallMs / alone.wallMs, kRecordLimit);
+    met &= check("streamed, with history / alone, CPU", streamedRecorded.cpuMs / streamedAlone.cpuMs, kRecordLimit);
+    met &= check("streamed, with history / alone, wall", streamedRecorded.wallMs / streamedAlone.wallMs,
+                 kRecordLimit);
+    if (argc > 3 && qstrcmp(argv[3], "writes") == 0)
+        return met ? 0 : 2;
 
     QString error;
     std::unique_ptr<HistoryRepo> repo = HistoryRepo::open(

@@ -5,6 +5,7 @@
 #include "history/HistoryRepo.h"
 #include "history/LooseBlob.h"
 #include "history/SeenFile.h"
+#include "history/StoredBlob.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,8 +20,16 @@ namespace {
 std::atomic<bool> g_enabled{true};
 
 constexpr qint64 kNsPerSecond = 1000000000;
-// Below this the second thread costs more than it saves.
+// From this size on a version is stored uncompressed on other threads (its
+// compression waits for the packing); below it the threads cost more than they
+// save.
 constexpr qsizetype kStoreAsideSize = 256 * 1024;
+
+QString objectsFolderOf(const HistoryRecorder::Write &write)
+{
+    const HistoryPlace::Place place = write.place.isNull() ? HistoryPlace::placeOfFile(write.path) : write.place;
+    return HistoryPlace::repositoryPath(place) + QStringLiteral("/objects");
+}
 
 HistoryRepo::Person person(const QString &name, const HistoryPlace::Author &author, qint64 time)
 {
@@ -61,15 +70,22 @@ HistoryRecorder::HistoryRecorder(Write write)
     noteFoundFile();
 }
 
-HistoryRecorder::~HistoryRecorder()
+HistoryRecorder::~HistoryRecorder() = default;
+
+std::unique_ptr<StoredBlob> HistoryRecorder::startStoring(const Write &write, QByteArrayView content)
 {
-    waitForStoring();
+    if (!isEnabled() || content.size() < kStoreAsideSize)
+        return {};
+    const QString folder = objectsFolderOf(write);
+    if (!QFileInfo(folder).isDir())
+        return {};
+    return std::make_unique<StoredBlob>(folder, content);
 }
 
-void HistoryRecorder::waitForStoring()
+void HistoryRecorder::adoptContent(std::unique_ptr<StoredBlob> stored)
 {
-    if (m_storing.joinable())
-        m_storing.join();
+    if (m_repo)
+        m_stored = std::move(stored);
 }
 
 QString HistoryRecorder::problemToTell() const
@@ -90,6 +106,7 @@ void HistoryRecorder::fail(const QString &reason)
     if (m_problem.isEmpty())
         m_problem = reason;
     m_blob.reset();
+    m_stored.reset();
     m_repo.reset();
 }
 
@@ -127,45 +144,33 @@ void HistoryRecorder::noteFoundFile()
         SeenFile::save(m_repo->path(), m_fileName, identity, kept);
         return;
     }
-    LooseBlob blob(m_repo->objectsFolder(), found.size());
-    blob.add(found);
     git_oid blobId;
-    if (!blob.finish(&blobId, &error))
-        return fail(error);
+    if (found.size() >= kStoreAsideSize) {
+        if (!StoredBlob(m_repo->objectsFolder(), found).finish(&blobId, &error))
+            return fail(error);
+    } else {
+        LooseBlob blob(m_repo->objectsFolder(), found.size());
+        blob.add(found);
+        if (!blob.finish(&blobId, &error))
+            return fail(error);
+    }
     const QString operation = holdsFile ? ChangeMessage::outsideOperation() : ChangeMessage::foundOperation();
     git_oid id;
     // Dated when the file was last changed: that is when it became so.
     commitBlob(operation, blobId, identity.mtimeNs / kNsPerSecond, &id);
 }
 
-void HistoryRecorder::storeContent(const QByteArray &content)
+void HistoryRecorder::storeContent(QByteArrayView content)
 {
     if (!m_repo)
         return;
     if (content.size() < kStoreAsideSize) {
         startContent(content.size());
-        addContent(content.constData(), content.size());
+        addContent(content.data(), content.size());
         return;
     }
-    // On the second core while the caller writes the file.
-    m_storing = std::thread([this, folder = m_repo->objectsFolder(), &content] {
-        QString error;
-        m_blobDone = LooseBlob::storeWhole(folder, content, &m_blobId, &error);
-        m_blobError = error;
-    });
-}
-
-void HistoryRecorder::storeWrittenFile()
-{
-    if (!m_repo)
-        return;
-    QFile file(m_write.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("новое содержимое файла не прочитано: %1").arg(file.errorString()));
-        return;
-    }
-    m_written = file.readAll();
-    storeContent(m_written);
+    // On other threads while the caller writes the file.
+    m_stored = std::make_unique<StoredBlob>(m_repo->objectsFolder(), content);
 }
 
 void HistoryRecorder::startContent(qint64 size)
@@ -230,9 +235,14 @@ bool HistoryRecorder::commitBlob(const QString &operation, const git_oid &blob, 
 
 bool HistoryRecorder::record()
 {
-    waitForStoring();
     if (!m_repo)
         return false;
+    if (m_stored) {
+        QString error;
+        m_blobDone = m_stored->finish(&m_blobId, &error);
+        m_blobError = error;
+        m_stored.reset();
+    }
     if (m_blob)
         finishBlob();
     if (!m_blobDone) {
