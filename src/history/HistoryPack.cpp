@@ -1,6 +1,7 @@
 #include "history/HistoryPack.h"
 
 #include "history/GitHandle.h"
+#include "history/Compaction.h"
 #include "history/HistoryRepo.h"
 #include "history/StoredBlob.h"
 
@@ -161,6 +162,8 @@ bool pack(HistoryRepo &repo, QString *error)
     PackLock lock(repo);
     if (!lock.held())
         return true; // another program is packing
+    // What this program still compresses is left to it; the rest is done here.
+    Compaction::wait();
     git_oid tip;
     if (!repo.tip(&tip, error))
         return error->isEmpty();

@@ -1,6 +1,7 @@
 #include "history/HistoryRecorder.h"
 
 #include "history/ChangeLog.h"
+#include "history/Compaction.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryRepo.h"
 #include "history/LooseBlob.h"
@@ -24,6 +25,13 @@ constexpr qint64 kNsPerSecond = 1000000000;
 // compression waits for the packing); below it the threads cost more than they
 // save.
 constexpr qsizetype kStoreAsideSize = 256 * 1024;
+
+// The file a loose object has in the objects folder.
+QString loosePath(const QString &objectsFolder, const git_oid &id)
+{
+    const QByteArray hex = Git::toHex(id);
+    return objectsFolder + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/') + QLatin1String(hex.mid(2));
+}
 
 QString objectsFolderOf(const HistoryRecorder::Write &write)
 {
@@ -148,6 +156,7 @@ void HistoryRecorder::noteFoundFile()
     if (found.size() >= kStoreAsideSize) {
         if (!StoredBlob(m_repo->objectsFolder(), found).finish(&blobId, &error))
             return fail(error);
+        Compaction::later(loosePath(m_repo->objectsFolder(), blobId));
     } else {
         LooseBlob blob(m_repo->objectsFolder(), found.size());
         blob.add(found);
@@ -237,6 +246,7 @@ bool HistoryRecorder::record()
 {
     if (!m_repo)
         return false;
+    const bool uncompressed = m_stored != nullptr;
     if (m_stored) {
         QString error;
         m_blobDone = m_stored->finish(&m_blobId, &error);
@@ -254,6 +264,8 @@ bool HistoryRecorder::record()
         return false;
     m_changeId = Git::toHex(id);
     SeenFile::save(m_repo->path(), m_fileName, SeenFile::identityOf(m_write.path), m_blobId);
+    if (uncompressed)
+        Compaction::later(loosePath(m_repo->objectsFolder(), m_blobId));
     HistoryPack::packWhenDue(*m_repo);
     return true;
 }

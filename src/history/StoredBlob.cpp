@@ -273,7 +273,7 @@ private:
 
 } // namespace
 
-bool StoredBlob::compress(const QString &objectPath, QString *error)
+bool StoredBlob::compress(const QString &objectPath, QString *error, const std::atomic<bool> *stop)
 {
     const QByteArray path = QFile::encodeName(objectPath);
     const MappedObject object(path);
@@ -297,6 +297,10 @@ bool StoredBlob::compress(const QString &objectPath, QString *error)
         bool last = false;
         // Each block: its head (final flag, length, the length's complement), then its bytes.
         while (ok && !last) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                ok = false;
+                break;
+            }
             if (end - p < 5 || (p[0] >> 1 & 3) != 0 || uint16_t(p[1] | p[2] << 8) != uint16_t(~(p[3] | p[4] << 8))) {
                 ok = false;
                 break;

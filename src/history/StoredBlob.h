@@ -6,6 +6,7 @@
 
 #include <git2/oid.h>
 
+#include <atomic>
 #include <memory>
 
 // Writes one blob in git's loose format with its bytes stored, not
@@ -35,7 +36,8 @@ public:
     static bool isStored(const QString &objectPath);
     // Replaces such an object file by the same object compressed (zlib's
     // fastest level); false with the reason, the object then stays as it was.
-    static bool compress(const QString &objectPath, QString *error);
+    // stop, when given and set meanwhile, ends the work early (false).
+    static bool compress(const QString &objectPath, QString *error, const std::atomic<bool> *stop = nullptr);
 
 private:
     struct State;

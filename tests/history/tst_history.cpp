@@ -5,6 +5,7 @@
 #include "app/DataWrite.h"
 #include "history/ChangeDiff.h"
 #include "history/ChangeLog.h"
+#include "history/Compaction.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryPlace.h"
 #include "history/HistoryRecorder.h"
@@ -425,20 +426,25 @@ void TestHistory::largeVersionsAreGitObjects_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("streamed");
+    QTest::addColumn<bool>("compressedAfter");
     // Below the size the history stores uncompressed, a few of its 64 KB
-    // blocks, and many.
+    // blocks, and many; compressed after the write, or by the packing.
     for (const bool streamed : {false, true}) {
         const char *way = streamed ? "streamed" : "whole";
-        QTest::addRow("small, %s", way) << 1000 << streamed;
-        QTest::addRow("blocks, %s", way) << 5 * 65535 - 14 << streamed;
-        QTest::addRow("large, %s", way) << 5 * 1000 * 1000 + 7 << streamed;
+        QTest::addRow("small, %s", way) << 1000 << streamed << true;
+        QTest::addRow("blocks, %s", way) << 5 * 65535 - 14 << streamed << true;
+        QTest::addRow("large, %s", way) << 5 * 1000 * 1000 + 7 << streamed << true;
     }
+    QTest::addRow("large, packing compresses") << 5 * 1000 * 1000 + 7 << false << false;
 }
 
 void TestHistory::largeVersionsAreGitObjects()
 {
     QFETCH(int, size);
     QFETCH(bool, streamed);
+    QFETCH(bool, compressedAfter);
+    Compaction::setEnabled(compressedAfter);
+    auto reenable = qScopeGuard([] { Compaction::setEnabled(true); });
     QByteArray bytes;
     bytes.reserve(size);
     for (int i = 0; bytes.size() < size; ++i)
@@ -482,7 +488,8 @@ void TestHistory::largeVersionsAreGitObjects()
     verify();
     if (QTest::currentTestFailed())
         return;
-    // Packing compresses what was stored uncompressed; the object stays the same.
+    // What was stored uncompressed is compressed after the write, or else by
+    // the packing; the object stays the same.
     const QString loose = [&] {
         git_oid tip;
         git_oid blob;
@@ -492,11 +499,15 @@ void TestHistory::largeVersionsAreGitObjects()
         return repo->objectsFolder() + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/')
             + QLatin1String(hex.mid(2));
     }();
-    const qint64 before = QFileInfo(loose).size();
-    QString error;
-    QVERIFY2(HistoryPack::pack(*repo, &error), qPrintable(error));
+    Compaction::wait();
+    if (size >= 1000 * 1000)
+        QCOMPARE(StoredBlob::isStored(loose), !compressedAfter);
+    if (!compressedAfter) {
+        QString error;
+        QVERIFY2(HistoryPack::pack(*repo, &error), qPrintable(error));
+    }
     if (size >= 1000 * 1000) {
-        QVERIFY(QFileInfo(loose).size() < before / 4);
+        QVERIFY(QFileInfo(loose).size() < bytes.size() / 4);
         QVERIFY(!StoredBlob::isStored(loose));
     }
     repo = openHistoryOf(sip);
