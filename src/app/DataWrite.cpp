@@ -284,6 +284,12 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
         checker.emplace(request.kind, options);
         content.clear();
         stored.reset();
+        // Room for about the old size at once: a buffer grown step by step
+        // would leave each smaller one behind (see ByteBuffer).
+        if (keep && content.capacity() == 0) {
+            const qint64 old = previous ? previous->size() : QFileInfo(request.path).size();
+            content.reserve(qsizetype(old + old / 16));
+        }
         CheckingSink tee(sink, *checker, keep ? &content : nullptr);
         produce(tee);
         tee.finish();

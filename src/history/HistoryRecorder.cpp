@@ -1,5 +1,7 @@
 #include "history/HistoryRecorder.h"
 
+#include "app/ByteBuffer.h"
+
 #include "history/ChangeLog.h"
 #include "history/Compaction.h"
 #include "history/HistoryPack.h"
@@ -14,7 +16,12 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +38,32 @@ QString loosePath(const QString &objectsFolder, const git_oid &id)
 {
     const QByteArray hex = Git::toHex(id);
     return objectsFolder + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/') + QLatin1String(hex.mid(2));
+}
+
+// The whole file at path, into a buffer of whole huge pages when large.
+bool readWhole(const QString &path, ByteBuffer *out)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok)
+        out->reserve(qsizetype(st.st_size) + 1);
+    while (ok) {
+        if (out->capacity() - out->size() < 65536)
+            out->reserve(std::max<qsizetype>(out->capacity() * 2, qsizetype(1) << 17));
+        const ssize_t n = ::read(fd, out->data() + out->size(), size_t(out->capacity() - out->size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out->resize(out->size() + n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 QString objectsFolderOf(const HistoryRecorder::Write &write)
@@ -141,25 +174,32 @@ void HistoryRecorder::noteFoundFile()
 
     // The history cannot tell from the file's identity: the bytes decide,
     // as the disk holds them (not through the text layer's test seam).
-    QFile file(m_write.path);
-    if (!file.open(QIODevice::ReadOnly))
+    ByteBuffer found;
+    if (!readWhole(m_write.path, &found))
         return; // the write will say what is wrong with the file
-    const QByteArray found = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    const git_oid foundId = LooseBlob::hashOf(found);
-    if (holdsFile && git_oid_equal(&foundId, &kept)) {
-        SeenFile::save(m_repo->path(), m_fileName, identity, kept);
-        return;
-    }
     git_oid blobId;
     if (found.size() >= kStoreAsideSize) {
-        if (!StoredBlob(m_repo->objectsFolder(), found).finish(&blobId, &error))
+        // Hashed and stored at once: a file changed from outside needs both,
+        // and an object not placed leaves nothing behind.
+        StoredBlob blob(m_repo->objectsFolder(), found.view());
+        if (!blob.hash(&blobId))
+            return fail(QStringLiteral("SHA-1 недоступен"));
+        if (holdsFile && git_oid_equal(&blobId, &kept)) {
+            SeenFile::save(m_repo->path(), m_fileName, identity, kept);
+            return;
+        }
+        if (!blob.finish(&blobId, &error))
             return fail(error);
         Compaction::later(loosePath(m_repo->objectsFolder(), blobId));
     } else {
-        LooseBlob blob(m_repo->objectsFolder(), found.size());
-        blob.add(found);
+        const QByteArray bytes = found.toByteArray();
+        const git_oid foundId = LooseBlob::hashOf(bytes);
+        if (holdsFile && git_oid_equal(&foundId, &kept)) {
+            SeenFile::save(m_repo->path(), m_fileName, identity, kept);
+            return;
+        }
+        LooseBlob blob(m_repo->objectsFolder(), bytes.size());
+        blob.add(bytes);
         if (!blob.finish(&blobId, &error))
             return fail(error);
     }

@@ -12,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <thread>
@@ -165,6 +164,16 @@ StoredBlob::~StoredBlob()
         ::unlink(s.tempPath.constData());
 }
 
+bool StoredBlob::hash(git_oid *id)
+{
+    State &s = *m_state;
+    if (s.hasher.joinable())
+        s.hasher.join();
+    if (s.hashed)
+        git_oid_fromraw(id, s.digest);
+    return s.hashed;
+}
+
 bool StoredBlob::finish(git_oid *id, QString *error)
 {
     State &s = *m_state;
@@ -192,39 +201,64 @@ bool StoredBlob::isStored(const QString &objectPath)
 
 namespace {
 
-// An object file mapped for reading (objects are never changed in place:
-// they are written whole under a temporary name and then renamed).
-class MappedObject
+// An object file read from start to end through a buffer of a fixed size
+// (mapping it would count its pages as the program's memory).
+class ObjectReader
 {
 public:
-    explicit MappedObject(const QByteArray &path)
+    explicit ObjectReader(const QByteArray &path)
+        : m_buffer(1 << 20)
     {
         m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st{};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_size == 0)
-            return;
-        void *p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, m_fd, 0);
-        if (p == MAP_FAILED)
-            return;
-        m_data = static_cast<const unsigned char *>(p);
-        m_size = qsizetype(st.st_size);
     }
-    ~MappedObject()
+    ~ObjectReader()
     {
-        if (m_data)
-            ::munmap(const_cast<unsigned char *>(m_data), size_t(m_size));
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    MappedObject(const MappedObject &) = delete;
-    MappedObject &operator=(const MappedObject &) = delete;
-    const unsigned char *data() const { return m_data; }
-    qsizetype size() const { return m_size; }
+    ObjectReader(const ObjectReader &) = delete;
+    ObjectReader &operator=(const ObjectReader &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The next bytes, at least one and at most `most`; empty at the end or on an error.
+    QByteArrayView next(qsizetype most)
+    {
+        if (m_at == m_end) {
+            ssize_t n;
+            do
+                n = ::read(m_fd, m_buffer.data(), m_buffer.size());
+            while (n < 0 && errno == EINTR);
+            m_at = 0;
+            m_end = n > 0 ? qsizetype(n) : 0;
+            if (m_end == 0)
+                return {};
+        }
+        const qsizetype n = std::min(most, m_end - m_at);
+        const QByteArrayView piece(m_buffer.data() + m_at, n);
+        m_at += n;
+        return piece;
+    }
+    // Exactly `size` bytes into out; false when the file ends first.
+    bool take(unsigned char *out, qsizetype size)
+    {
+        while (size > 0) {
+            const QByteArrayView piece = next(size);
+            if (piece.isEmpty())
+                return false;
+            std::memcpy(out, piece.data(), size_t(piece.size()));
+            out += piece.size();
+            size -= piece.size();
+        }
+        return true;
+    }
+    // Whether the file has nothing after what was taken.
+    bool atEnd() { return next(1).isEmpty(); }
 
 private:
     int m_fd = -1;
-    const unsigned char *m_data = nullptr;
-    qsizetype m_size = 0;
+    std::vector<char> m_buffer;
+    qsizetype m_at = 0;
+    qsizetype m_end = 0;
 };
 
 // Deflates pieces into a file through a fixed buffer.
@@ -276,14 +310,12 @@ private:
 bool StoredBlob::compress(const QString &objectPath, QString *error, const std::atomic<bool> *stop)
 {
     const QByteArray path = QFile::encodeName(objectPath);
-    const MappedObject object(path);
-    const unsigned char *p = object.data();
-    const unsigned char *const end = p + object.size();
-    if (!p || object.size() < 2 + 5 + 4 || p[0] != uchar(kZlibHead[0]) || p[1] != uchar(kZlibHead[1])) {
+    ObjectReader object(path);
+    unsigned char head[5];
+    if (!object.isOpen() || !object.take(head, 2) || head[0] != uchar(kZlibHead[0]) || head[1] != uchar(kZlibHead[1])) {
         *error = QStringLiteral("объект не в несжатом виде");
         return false;
     }
-    p += 2;
     const QByteArray folder = path.left(path.lastIndexOf('/'));
     QByteArray tempPath = folder + "/vestaro_tmp_XXXXXX";
     const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
@@ -297,29 +329,27 @@ bool StoredBlob::compress(const QString &objectPath, QString *error, const std::
         bool last = false;
         // Each block: its head (final flag, length, the length's complement), then its bytes.
         while (ok && !last) {
-            if (stop && stop->load(std::memory_order_relaxed)) {
+            if ((stop && stop->load(std::memory_order_relaxed)) || !object.take(head, 5) || (head[0] >> 1 & 3) != 0
+                || uint16_t(head[1] | head[2] << 8) != uint16_t(~(head[3] | head[4] << 8))) {
                 ok = false;
                 break;
             }
-            if (end - p < 5 || (p[0] >> 1 & 3) != 0 || uint16_t(p[1] | p[2] << 8) != uint16_t(~(p[3] | p[4] << 8))) {
-                ok = false;
-                break;
+            last = head[0] & 1;
+            for (qsizetype left = head[1] | head[2] << 8; left > 0 && ok;) {
+                const QByteArrayView piece = object.next(left);
+                ok = !piece.isEmpty();
+                out.add(reinterpret_cast<const unsigned char *>(piece.data()), piece.size(), Z_NO_FLUSH);
+                left -= piece.size();
             }
-            last = p[0] & 1;
-            const qsizetype length = p[1] | p[2] << 8;
-            p += 5;
-            if (end - p < length + (last ? 4 : 0)) {
-                ok = false;
-                break;
-            }
-            out.add(p, length, Z_NO_FLUSH);
-            p += length;
         }
-        if (ok) {
+        unsigned char trailer[4];
+        if (ok && object.take(trailer, 4)) {
             out.add(nullptr, 0, Z_FINISH);
-            const uLong stored = uLong(p[0]) << 24 | uLong(p[1]) << 16 | uLong(p[2]) << 8 | uLong(p[3]);
+            const uLong stored = uLong(trailer[0]) << 24 | uLong(trailer[1]) << 16 | uLong(trailer[2]) << 8 | uLong(trailer[3]);
             // The sum the stored object closes with must be that of what was read.
-            ok = out.ok() && out.adler() == stored && p + 4 == end;
+            ok = out.ok() && out.adler() == stored && object.atEnd();
+        } else {
+            ok = false;
         }
     }
     if (!ok)

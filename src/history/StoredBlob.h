@@ -28,6 +28,8 @@ public:
     StoredBlob(const StoredBlob &) = delete;
     StoredBlob &operator=(const StoredBlob &) = delete;
 
+    // Waits for the hash alone: the id the blob has (false when the hash failed).
+    bool hash(git_oid *id);
     // Waits for the work and puts the object in place (an object already
     // there is kept); false with the reason when a step failed.
     bool finish(git_oid *id, QString *error);
