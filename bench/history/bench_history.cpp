@@ -4,7 +4,9 @@
 //   point of data-file writes, with the history off and on, turn about (one
 //   line changed each time, so each write records a new version). Goal: with
 //   the history at most 2 times the write alone (the recording costs at most
-//   the write itself again), in CPU time (all threads) and in wall time;
+//   the write itself again), in CPU time (all threads) and in wall time, until
+//   the write returns; the compression of the new version that follows on a
+//   thread of its own is timed apart;
 // - packing the loose changes (every 50 changes), once, for reference;
 // - opening the list of 10 000 changes (ChangeLog::list from a freshly opened
 //   repository and the first 50 rows read, as the dialog does) against one
@@ -12,12 +14,17 @@
 //
 // Each figure is the best of the runs.
 //
-//   bench_history [runs] [numbers]     (default 7 runs, 100 000 numbers)
+// The write is timed both ways the program writes: the content whole, and
+// streamed from a producer (as the number operations write).
+//
+//   bench_history [runs] [numbers] [writes]   (default 7 runs, 100 000 numbers;
+//                                              "writes": the writes alone)
 #include "BenchSupport.h"
 #include "peers/BaseGenerator.h"
 #include "app/DataWrite.h"
 #include "app/TextFile.h"
 #include "history/ChangeLog.h"
+#include "history/Compaction.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryPlace.h"
 #include "history/HistoryRecorder.h"
@@ -161,20 +168,50 @@ int main(int argc, char *argv[])
 
     QList<Cost> without;
     QList<Cost> with;
+    QList<Cost> streamedWithout;
+    QList<Cost> streamedWith;
+    QList<Cost> compactions;
+    // A large version is compressed on a thread of its own once the write has
+    // returned: waited for (and timed apart) before the next write is timed.
+    auto compacted = [&] { compactions.append(measure([] { Compaction::wait(); })); };
+    auto streamed = [](const QByteArray &bytes) {
+        return Producer([&bytes](ByteSink &sink) { sink.put(bytes.constData(), bytes.size()); });
+    };
     for (int i = 1; i <= runs; ++i) {
-        const QByteArray a = variant(base, 2 * i);
-        const QByteArray b = variant(base, 2 * i + 1);
+        const QByteArray a = variant(base, 4 * i);
+        const QByteArray b = variant(base, 4 * i + 1);
+        const QByteArray c = variant(base, 4 * i + 2);
+        const QByteArray d = variant(base, 4 * i + 3);
         HistoryRecorder::setEnabled(false);
         without.append(measure([&] { DataWrite::commit(aloneRequest, a); }));
         HistoryRecorder::setEnabled(true);
         with.append(measure([&] { DataWrite::commit(request, b); }));
+        compacted();
+        HistoryRecorder::setEnabled(false);
+        streamedWithout.append(measure([&] { DataWrite::commit(aloneRequest, streamed(c)); }));
+        HistoryRecorder::setEnabled(true);
+        streamedWith.append(measure([&] { DataWrite::commit(request, streamed(d)); }));
+        compacted();
     }
     const Cost alone = bestOf(without);
     const Cost recorded = bestOf(with);
+    const Cost streamedAlone = bestOf(streamedWithout);
+    const Cost streamedRecorded = bestOf(streamedWith);
     std::printf("write alone:         %8.1f ms CPU %8.1f ms wall\n", alone.cpuMs, alone.wallMs);
     std::printf("write with history:  %8.1f ms CPU %8.1f ms wall\n", recorded.cpuMs, recorded.wallMs);
+    std::printf("streamed write alone:        %8.1f ms CPU %8.1f ms wall\n", streamedAlone.cpuMs, streamedAlone.wallMs);
+    std::printf("streamed write with history: %8.1f ms CPU %8.1f ms wall\n", streamedRecorded.cpuMs,
+                streamedRecorded.wallMs);
+    const Cost compaction = bestOf(compactions);
+    std::printf("then its compression, after the write: %8.1f ms CPU %8.1f ms wall\n", compaction.cpuMs,
+                compaction.wallMs);
     bool met = check("write with history / alone, CPU", recorded.cpuMs / alone.cpuMs, kRecordLimit);
     met &= check("write with history / alone, wall", recorded.wallMs / alone.wallMs, kRecordLimit);
+    met &= check("streamed, with history / alone, CPU", streamedRecorded.cpuMs / streamedAlone.cpuMs, kRecordLimit);
+    met &= check("streamed, with history / alone, wall", streamedRecorded.wallMs / streamedAlone.wallMs,
+                 kRecordLimit);
+    if (argc > 3 && qstrcmp(argv[3], "writes") == 0)
+        return met ? 0 : 2;
 
     QString error;
     std::unique_ptr<HistoryRepo> repo = HistoryRepo::open(

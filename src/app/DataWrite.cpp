@@ -1,7 +1,9 @@
 #include "app/DataWrite.h"
 
 #include "app/TextFile.h"
+#include "app/ByteBuffer.h"
 #include "history/HistoryRecorder.h"
+#include "history/StoredBlob.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -52,13 +54,15 @@ bool sameFile(const QString &path, Kept *identity)
     return same;
 }
 
-// Hands every byte on to the file's sink and to the check.
+// Hands every byte on to the file's sink and to the check, and keeps a copy
+// for the history when asked to.
 class CheckingSink : public ByteSink
 {
 public:
-    CheckingSink(ByteSink &out, ConfigCheck::Checker &checker)
+    CheckingSink(ByteSink &out, ConfigCheck::Checker &checker, ByteBuffer *copy)
         : m_out(out)
         , m_checker(checker)
+        , m_copy(copy)
     {
         setBuffer(m_buffer, m_buffer + sizeof m_buffer);
     }
@@ -67,12 +71,15 @@ protected:
     void drain(const char *data, qsizetype size) override
     {
         m_checker.feed(QByteArrayView(data, size));
+        if (m_copy)
+            m_copy->append(data, size);
         m_out.put(data, size);
     }
 
 private:
     ByteSink &m_out;
     ConfigCheck::Checker &m_checker;
+    ByteBuffer *m_copy;
     char m_buffer[kLeastRoom];
 };
 
@@ -277,15 +284,33 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
     const ConfigCheck::Options options = checkOptions(request);
     std::optional<ConfigCheck::Checker> checker;
     bool judged = false;
+    // The history keeps the content as it passes (streamed content is never
+    // whole in memory otherwise), and starts storing it as soon as it is
+    // complete: beside the rest of the write (the file's sync, the rename).
+    const HistoryRecorder::Write write = historyWrite(request);
+    const bool keep = HistoryRecorder::isEnabled();
+    ByteBuffer content;
+    std::unique_ptr<StoredBlob> stored;
+    bool adopted = false;
     const Producer checked = [&](ByteSink &sink) {
         if (judged) {
             produce(sink);
             return;
         }
         checker.emplace(request.kind, options);
-        CheckingSink tee(sink, *checker);
+        content.clear();
+        stored.reset();
+        // Room for about the old size at once: a buffer grown step by step
+        // would leave each smaller one behind (see ByteBuffer).
+        if (keep && content.capacity() == 0) {
+            const qint64 old = previous ? previous->size() : QFileInfo(request.path).size();
+            content.reserve(qsizetype(old + old / 16));
+        }
+        CheckingSink tee(sink, *checker, keep ? &content : nullptr);
         produce(tee);
         tee.finish();
+        if (keep)
+            stored = HistoryRecorder::startStoring(write, content.view());
     };
     Outcome outcome;
     ConfigCheck::Report report;
@@ -302,7 +327,11 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
         *reason = outcome.reason;
         if (outcome.refused())
             return false;
-        history.emplace(historyWrite(request));
+        history.emplace(write);
+        if (stored) {
+            history->adoptContent(std::move(stored));
+            adopted = true;
+        }
         return true;
     };
     QString reason;
@@ -313,9 +342,8 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
     }
     written(request, report);
     if (history) {
-        // Streamed content is never whole in memory: the history takes the
-        // new bytes from the file just written (still in the page cache).
-        history->storeWrittenFile();
+        if (!adopted)
+            history->storeContent(content.view());
         record(*history, &outcome);
     }
     return outcome;

@@ -1,7 +1,9 @@
 #include "history/HistoryPack.h"
 
 #include "history/GitHandle.h"
+#include "history/Compaction.h"
 #include "history/HistoryRepo.h"
+#include "history/StoredBlob.h"
 
 #include <git2/sys/odb_backend.h>
 
@@ -24,11 +26,16 @@ constexpr qint64 kStaleSeconds = 3600;
 // the file itself (about 5 ms a megabyte, for each of up to ten candidates).
 constexpr size_t kDeltaLimit = 512 * 1024;
 
-bool isLoose(const HistoryRepo &repo, const git_oid &id)
+QString loosePath(const HistoryRepo &repo, const git_oid &id)
 {
     const QByteArray hex = Git::toHex(id);
-    return QFile::exists(repo.objectsFolder() + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/')
-                         + QLatin1String(hex.mid(2)));
+    return repo.objectsFolder() + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/')
+        + QLatin1String(hex.mid(2));
+}
+
+bool isLoose(const HistoryRepo &repo, const git_oid &id)
+{
+    return QFile::exists(loosePath(repo, id));
 }
 
 QString markerPath(const HistoryRepo &repo)
@@ -155,6 +162,8 @@ bool pack(HistoryRepo &repo, QString *error)
     PackLock lock(repo);
     if (!lock.held())
         return true; // another program is packing
+    // What this program still compresses is left to it; the rest is done here.
+    Compaction::wait();
     git_oid tip;
     if (!repo.tip(&tip, error))
         return error->isEmpty();
@@ -197,8 +206,16 @@ bool pack(HistoryRepo &repo, QString *error)
             size_t size = 0;
             git_object_t type = GIT_OBJECT_INVALID;
             if (!isLoose(repo, *git_tree_entry_id(entry))
-                || git_odb_read_header(&size, &type, rawOdb, git_tree_entry_id(entry)) < 0 || size > kDeltaLimit)
+                || git_odb_read_header(&size, &type, rawOdb, git_tree_entry_id(entry)) < 0)
                 continue;
+            if (size > kDeltaLimit) {
+                // Recorded uncompressed (quick to write): compressed now, still loose.
+                const QString object = loosePath(repo, *git_tree_entry_id(entry));
+                QString ignored;
+                if (StoredBlob::isStored(object))
+                    StoredBlob::compress(object, &ignored);
+                continue;
+            }
             if (git_packbuilder_insert(rawBuilder, git_tree_entry_id(entry), git_tree_entry_name(entry)) < 0) {
                 *error = Git::lastError();
                 return false;

@@ -9,7 +9,9 @@ class HistoryRepo;
 // loose objects of the changes since the last pack go into one pack file,
 // where each version of a file is stored as its difference to another one,
 // and the loose files are removed. Versions of a large file (above half a
-// megabyte) stay loose: each costs about a tenth of the file's size.
+// megabyte) stay loose: recorded uncompressed (StoredBlob) and compressed
+// after the write (Compaction), or here when that did not happen; each then
+// costs about a tenth of the file's size.
 namespace HistoryPack {
 
 // Changes after which a pack is made.

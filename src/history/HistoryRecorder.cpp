@@ -1,10 +1,14 @@
 #include "history/HistoryRecorder.h"
 
+#include "app/ByteBuffer.h"
+
 #include "history/ChangeLog.h"
+#include "history/Compaction.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryRepo.h"
 #include "history/LooseBlob.h"
 #include "history/SeenFile.h"
+#include "history/StoredBlob.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,15 +16,61 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> g_enabled{true};
 
 constexpr qint64 kNsPerSecond = 1000000000;
-// Below this the second thread costs more than it saves.
+// From this size on a version is stored uncompressed on other threads (its
+// compression waits for the packing); below it the threads cost more than they
+// save.
 constexpr qsizetype kStoreAsideSize = 256 * 1024;
+
+// The file a loose object has in the objects folder.
+QString loosePath(const QString &objectsFolder, const git_oid &id)
+{
+    const QByteArray hex = Git::toHex(id);
+    return objectsFolder + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/') + QLatin1String(hex.mid(2));
+}
+
+// The whole file at path, into a buffer of whole huge pages when large.
+bool readWhole(const QString &path, ByteBuffer *out)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok)
+        out->reserve(qsizetype(st.st_size) + 1);
+    while (ok) {
+        if (out->capacity() - out->size() < 65536)
+            out->reserve(std::max<qsizetype>(out->capacity() * 2, qsizetype(1) << 17));
+        const ssize_t n = ::read(fd, out->data() + out->size(), size_t(out->capacity() - out->size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out->resize(out->size() + n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+QString objectsFolderOf(const HistoryRecorder::Write &write)
+{
+    const HistoryPlace::Place place = write.place.isNull() ? HistoryPlace::placeOfFile(write.path) : write.place;
+    return HistoryPlace::repositoryPath(place) + QStringLiteral("/objects");
+}
 
 HistoryRepo::Person person(const QString &name, const HistoryPlace::Author &author, qint64 time)
 {
@@ -61,15 +111,22 @@ HistoryRecorder::HistoryRecorder(Write write)
     noteFoundFile();
 }
 
-HistoryRecorder::~HistoryRecorder()
+HistoryRecorder::~HistoryRecorder() = default;
+
+std::unique_ptr<StoredBlob> HistoryRecorder::startStoring(const Write &write, QByteArrayView content)
 {
-    waitForStoring();
+    if (!isEnabled() || content.size() < kStoreAsideSize)
+        return {};
+    const QString folder = objectsFolderOf(write);
+    if (!QFileInfo(folder).isDir())
+        return {};
+    return std::make_unique<StoredBlob>(folder, content);
 }
 
-void HistoryRecorder::waitForStoring()
+void HistoryRecorder::adoptContent(std::unique_ptr<StoredBlob> stored)
 {
-    if (m_storing.joinable())
-        m_storing.join();
+    if (m_repo)
+        m_stored = std::move(stored);
 }
 
 QString HistoryRecorder::problemToTell() const
@@ -90,6 +147,7 @@ void HistoryRecorder::fail(const QString &reason)
     if (m_problem.isEmpty())
         m_problem = reason;
     m_blob.reset();
+    m_stored.reset();
     m_repo.reset();
 }
 
@@ -116,56 +174,52 @@ void HistoryRecorder::noteFoundFile()
 
     // The history cannot tell from the file's identity: the bytes decide,
     // as the disk holds them (not through the text layer's test seam).
-    QFile file(m_write.path);
-    if (!file.open(QIODevice::ReadOnly))
+    ByteBuffer found;
+    if (!readWhole(m_write.path, &found))
         return; // the write will say what is wrong with the file
-    const QByteArray found = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    const git_oid foundId = LooseBlob::hashOf(found);
-    if (holdsFile && git_oid_equal(&foundId, &kept)) {
-        SeenFile::save(m_repo->path(), m_fileName, identity, kept);
-        return;
-    }
-    LooseBlob blob(m_repo->objectsFolder(), found.size());
-    blob.add(found);
     git_oid blobId;
-    if (!blob.finish(&blobId, &error))
-        return fail(error);
+    if (found.size() >= kStoreAsideSize) {
+        // Hashed and stored at once: a file changed from outside needs both,
+        // and an object not placed leaves nothing behind.
+        StoredBlob blob(m_repo->objectsFolder(), found.view());
+        if (!blob.hash(&blobId))
+            return fail(QStringLiteral("SHA-1 недоступен"));
+        if (holdsFile && git_oid_equal(&blobId, &kept)) {
+            SeenFile::save(m_repo->path(), m_fileName, identity, kept);
+            return;
+        }
+        if (!blob.finish(&blobId, &error))
+            return fail(error);
+        Compaction::later(loosePath(m_repo->objectsFolder(), blobId));
+    } else {
+        const QByteArray bytes = found.toByteArray();
+        const git_oid foundId = LooseBlob::hashOf(bytes);
+        if (holdsFile && git_oid_equal(&foundId, &kept)) {
+            SeenFile::save(m_repo->path(), m_fileName, identity, kept);
+            return;
+        }
+        LooseBlob blob(m_repo->objectsFolder(), bytes.size());
+        blob.add(bytes);
+        if (!blob.finish(&blobId, &error))
+            return fail(error);
+    }
     const QString operation = holdsFile ? ChangeMessage::outsideOperation() : ChangeMessage::foundOperation();
     git_oid id;
     // Dated when the file was last changed: that is when it became so.
     commitBlob(operation, blobId, identity.mtimeNs / kNsPerSecond, &id);
 }
 
-void HistoryRecorder::storeContent(const QByteArray &content)
+void HistoryRecorder::storeContent(QByteArrayView content)
 {
     if (!m_repo)
         return;
     if (content.size() < kStoreAsideSize) {
         startContent(content.size());
-        addContent(content.constData(), content.size());
+        addContent(content.data(), content.size());
         return;
     }
-    // On the second core while the caller writes the file.
-    m_storing = std::thread([this, folder = m_repo->objectsFolder(), &content] {
-        QString error;
-        m_blobDone = LooseBlob::storeWhole(folder, content, &m_blobId, &error);
-        m_blobError = error;
-    });
-}
-
-void HistoryRecorder::storeWrittenFile()
-{
-    if (!m_repo)
-        return;
-    QFile file(m_write.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("новое содержимое файла не прочитано: %1").arg(file.errorString()));
-        return;
-    }
-    m_written = file.readAll();
-    storeContent(m_written);
+    // On other threads while the caller writes the file.
+    m_stored = std::make_unique<StoredBlob>(m_repo->objectsFolder(), content);
 }
 
 void HistoryRecorder::startContent(qint64 size)
@@ -230,9 +284,15 @@ bool HistoryRecorder::commitBlob(const QString &operation, const git_oid &blob, 
 
 bool HistoryRecorder::record()
 {
-    waitForStoring();
     if (!m_repo)
         return false;
+    const bool uncompressed = m_stored != nullptr;
+    if (m_stored) {
+        QString error;
+        m_blobDone = m_stored->finish(&m_blobId, &error);
+        m_blobError = error;
+        m_stored.reset();
+    }
     if (m_blob)
         finishBlob();
     if (!m_blobDone) {
@@ -244,6 +304,8 @@ bool HistoryRecorder::record()
         return false;
     m_changeId = Git::toHex(id);
     SeenFile::save(m_repo->path(), m_fileName, SeenFile::identityOf(m_write.path), m_blobId);
+    if (uncompressed)
+        Compaction::later(loosePath(m_repo->objectsFolder(), m_blobId));
     HistoryPack::packWhenDue(*m_repo);
     return true;
 }

@@ -4,16 +4,17 @@
 #include "history/HistoryPlace.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include <git2/oid.h>
 
 #include <memory>
-#include <thread>
 
 class HistoryRepo;
 class LooseBlob;
+class StoredBlob;
 
 // Records one write of a data file in its exchange's history, in three steps
 // around the write itself:
@@ -48,14 +49,19 @@ public:
     HistoryRecorder &operator=(const HistoryRecorder &) = delete;
 
     // The new bytes, whole or in pieces (start, then add until size bytes
-    // came). Whole bytes of some size are stored on a second thread while the
-    // caller writes the file; content must stay unchanged until record() or
-    // the recorder's end.
-    void storeContent(const QByteArray &content);
+    // came). Whole bytes of some size are stored uncompressed on other
+    // threads while the caller writes the file (see StoredBlob); content must
+    // stay unchanged until record() or the recorder's end.
+    void storeContent(QByteArrayView content);
     void startContent(qint64 size);
-    // The new bytes as the file now holds them, after a streamed write.
-    void storeWrittenFile();
     void addContent(const char *data, qsizetype size);
+    // The new bytes, their storing started before the recorder was made
+    // (see startStoring()).
+    void adoptContent(std::unique_ptr<StoredBlob> stored);
+    // Starts storing content for a write before the recorder can be made
+    // (the write is not judged yet): null when the content is small or the
+    // history does not exist yet. A blob not adopted leaves nothing behind.
+    static std::unique_ptr<StoredBlob> startStoring(const Write &write, QByteArrayView content);
 
     // Commits the change; false when it could not (see problem()).
     bool record();
@@ -77,7 +83,6 @@ private:
     bool commitBlob(const QString &operation, const git_oid &blob, qint64 authorTime, git_oid *id);
     void fail(const QString &reason);
     void finishBlob();
-    void waitForStoring();
 
     Write m_write;
     QString m_fileName;
@@ -85,8 +90,7 @@ private:
     QByteArray m_changeId;
     std::unique_ptr<HistoryRepo> m_repo;
     std::unique_ptr<LooseBlob> m_blob;
-    std::thread m_storing;
-    QByteArray m_written; // what storeWrittenFile read
+    std::unique_ptr<StoredBlob> m_stored;
     git_oid m_blobId{};
     bool m_blobDone = false;
     QString m_blobError;

@@ -13,7 +13,8 @@
 // libgit2's own loose writer does at a fraction of the CPU: the hash runs on
 // the processor's SHA instructions where it has them, and the compression
 // level is chosen by the caller (Z_BEST_SPEED for a file being recorded; the
-// packs made later compress again anyway).
+// packs made later compress again anyway). A large version is stored faster
+// still by StoredBlob.
 class LooseBlob
 {
 public:
@@ -34,13 +35,6 @@ public:
 
     // The id the blob of bytes has, without writing anything.
     static git_oid hashOf(const QByteArray &bytes);
-
-    // Writes the whole of bytes as one blob, faster than the pieces above on
-    // a large file: the hash runs on a thread of its own, and the two halves
-    // are compressed on two threads, one deflate stream that continues the
-    // other (as parallel gzip tools do). The same object results.
-    static bool storeWhole(const QString &objectsFolder, const QByteArray &bytes, git_oid *id, QString *error,
-                           bool sync = true);
 
 private:
     struct State;

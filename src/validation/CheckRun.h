@@ -4,6 +4,7 @@
 // file, and the interface each kind's rules implement. Not for use outside
 // src/validation.
 
+#include "app/ByteBuffer.h"
 #include "validation/ConfigCheck.h"
 #include "validation/ConfigSyntax.h"
 #include "validation/KeyCache.h"
@@ -14,7 +15,11 @@
 #include <QList>
 #include <QStringList>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 namespace ConfigCheck {
 
@@ -106,22 +111,47 @@ struct TypeOrigin {
 };
 
 // A list that grows in chunks: a hundred thousand items without copying
-// them over and over, and without touching more memory than they take.
+// them over and over, and without touching more memory than they take. An
+// item stays where it is while the list grows. The first few thousand items
+// live on the heap (all a small file's check needs); every further chunk is
+// a whole huge page (see ByteBuffer): one page fault instead of five hundred.
 template <typename T>
 class ChunkedList
 {
+    static_assert(std::is_trivially_copyable_v<T>, "items are placed as bytes");
+
 public:
+    ChunkedList() = default;
+    ~ChunkedList() { std::free(m_first); }
+    ChunkedList(const ChunkedList &) = delete;
+    ChunkedList &operator=(const ChunkedList &) = delete;
+
     qsizetype size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
-    T &operator[](qsizetype i) { return m_chunks[i >> kShift][i & kMask]; }
-    const T &operator[](qsizetype i) const { return m_chunks[i >> kShift][i & kMask]; }
+    T &operator[](qsizetype i)
+    {
+        if (i < kFirst)
+            return m_first[i];
+        i -= kFirst;
+        return m_chunks[size_t(i >> kShift)][i & kMask];
+    }
+    const T &operator[](qsizetype i) const { return const_cast<ChunkedList *>(this)->operator[](i); }
     void append(const T &item)
     {
-        if ((m_size & kMask) == 0) {
-            m_chunks.append(QList<T>());
-            m_chunks.last().reserve(kMask + 1);
+        T *at;
+        if (m_size < kFirst) {
+            if (!m_first && !(m_first = static_cast<T *>(std::malloc(kFirst * sizeof(T)))))
+                throw std::bad_alloc();
+            at = m_first + m_size;
+        } else {
+            const qsizetype i = m_size - kFirst;
+            if ((i & kMask) == 0) {
+                m_more.emplace_back(qsizetype(kChunkBytes));
+                m_chunks.push_back(reinterpret_cast<T *>(m_more.back().data()));
+            }
+            at = m_chunks.back() + (i & kMask);
         }
-        m_chunks.last().append(item);
+        new (at) T(item);
         ++m_size;
     }
     // Adds default items up to size.
@@ -132,9 +162,22 @@ public:
     }
 
 private:
-    static constexpr int kShift = 12;
+    // As many items as fit in a huge page of 2 MB, a power of two of them.
+    static constexpr int shiftFor(size_t itemSize)
+    {
+        int shift = 0;
+        while ((size_t(2) << shift) * itemSize <= (size_t(2) << 20))
+            ++shift;
+        return shift;
+    }
+    static constexpr qsizetype kFirst = 4096;
+    static constexpr int kShift = shiftFor(sizeof(T));
     static constexpr qsizetype kMask = (qsizetype(1) << kShift) - 1;
-    QList<QList<T>> m_chunks;
+    static constexpr size_t kChunkBytes = (size_t(1) << kShift) * sizeof(T);
+
+    T *m_first = nullptr;
+    std::vector<T *> m_chunks;
+    std::vector<ByteBuffer> m_more;
     qsizetype m_size = 0;
 };
 

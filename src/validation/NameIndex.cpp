@@ -42,15 +42,16 @@ void HashIndex::add(quint32 hash)
     ++m_count;
     // At most half full: the walks stay short.
     if (quint64(m_count) * 2 > quint64(m_slots.size())) {
-        const QList<Slot> old = std::exchange(m_slots, QList<Slot>());
-        m_slots.resize(old.isEmpty() ? 64 : old.size() * 2);
+        const FlatArray<Slot> old = std::exchange(m_slots, FlatArray<Slot>());
+        m_slots.resize(old.isEmpty() ? 64 : old.size() * 2, Slot{});
         // Again in the order of adding, so equal hashes keep their order.
-        QList<Slot> items(m_count - 1);
+        FlatArray<Slot> items;
+        items.resize(m_count - 1, Slot{});
         for (const Slot &slot : old) {
             if (slot.item)
                 items[slot.item - 1] = slot;
         }
-        for (const Slot &slot : std::as_const(items))
+        for (const Slot &slot : items)
             place(slot.hash, slot.item - 1);
     }
     place(hash, quint32(m_count - 1));

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/ByteBuffer.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // Names kept for a whole check (section names, contexts, references) in one
 // growing buffer, and found again by a hash of their letters in any case.
@@ -35,7 +38,7 @@ public:
     QByteArrayView at(NameRef ref) const { return QByteArrayView(m_bytes.constData() + ref.offset, ref.size); }
 
 private:
-    QByteArray m_bytes; // its size is the room; m_used of it hold names
+    ByteBuffer m_bytes; // its size is the room; m_used of it hold names
     qsizetype m_used = 0;
 };
 
@@ -61,21 +64,22 @@ struct Hashed {
 // comparisons; each pass writes to few enough places at once to stay in the
 // cache.
 template <typename Record>
-void sortByHash(QList<Record> *records)
+void sortByHash(FlatArray<Record> *records)
 {
-    QList<Record> other(records->size());
+    FlatArray<Record> other;
+    other.resize(records->size(), Record{});
     constexpr int kBits = 11;
     constexpr quint32 kMask = (1u << kBits) - 1;
     for (int shift = 0; shift < 32; shift += kBits) {
         quint32 counts[kMask + 2] = {};
-        for (const Record &r : std::as_const(*records))
+        for (const Record &r : *records)
             ++counts[((r.hash >> shift) & kMask) + 1];
         for (quint32 i = 1; i <= kMask + 1; ++i)
             counts[i] += counts[i - 1];
         Record *out = other.data();
-        for (const Record &r : std::as_const(*records))
+        for (const Record &r : *records)
             out[counts[(r.hash >> shift) & kMask]++] = r;
-        records->swap(other);
+        std::swap(*records, other);
     }
 }
 
@@ -85,6 +89,22 @@ void sortByHash(QList<Record> *records)
 class HashIndex
 {
 public:
+    HashIndex() = default;
+    HashIndex(HashIndex &&) = default;
+    HashIndex &operator=(HashIndex &&) = default;
+    HashIndex(const HashIndex &other)
+        : m_count(other.m_count)
+    {
+        m_slots.resize(other.m_slots.size(), Slot{});
+        std::copy(other.m_slots.begin(), other.m_slots.end(), m_slots.begin());
+    }
+    HashIndex &operator=(const HashIndex &other)
+    {
+        if (this != &other)
+            *this = HashIndex(other);
+        return *this;
+    }
+
     void add(quint32 hash);
     qsizetype size() const { return m_count; }
 
@@ -94,7 +114,7 @@ public:
         if (m_slots.isEmpty())
             return;
         const quint32 mask = quint32(m_slots.size() - 1);
-        const Slot *table = m_slots.constData();
+        const Slot *table = m_slots.data();
         for (quint32 i = hash & mask;; i = (i + 1) & mask) {
             const Slot &slot = table[i];
             if (slot.item == 0)
@@ -111,7 +131,7 @@ private:
         quint32 item = 0; // item + 1, 0 for a free slot
     };
     void place(quint32 hash, quint32 item);
-    QList<Slot> m_slots;
+    FlatArray<Slot> m_slots;
     qsizetype m_count = 0;
 };
 

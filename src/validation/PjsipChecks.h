@@ -110,8 +110,8 @@ private:
         return a.hash == b.hash && a.size == b.size && std::memcmp(a.text, b.text, sizeof a.text) == 0
             && (a.size <= sizeof a.text || m_run.name(a.item) == m_run.name(b.item));
     }
-    void findDuplicates(const QList<Named> &objects);
-    void followReferences(const QList<Named> &objects);
+    void findDuplicates(const FlatArray<Named> &objects);
+    void followReferences(const FlatArray<Named> &objects);
 
     const int m_endpoint, m_aor, m_auth, m_identify, m_registration, m_publish, m_global, m_system;
     KeyCache<Key> m_keys;

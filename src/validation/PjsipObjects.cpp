@@ -67,7 +67,7 @@ void PjsipChecks::finish()
             m_run.add(section.place, Rule::AuthWithoutUsername, m_run.name(s));
         }
     }
-    QList<Named> objects;
+    FlatArray<Named> objects;
     objects.reserve(m_objects.size());
     for (qsizetype i = 0; i < m_objects.size(); ++i)
         objects.append(m_objects[i]);
@@ -80,7 +80,7 @@ void PjsipChecks::finish()
 
 // Sorting keeps the file order among equal hashes: the first of two objects
 // of one name and type is the one Asterisk meets first.
-void PjsipChecks::findDuplicates(const QList<Named> &objects)
+void PjsipChecks::findDuplicates(const FlatArray<Named> &objects)
 {
     for (qsizetype i = 0; i < objects.size();) {
         qsizetype end = i + 1;
@@ -101,7 +101,7 @@ void PjsipChecks::findDuplicates(const QList<Named> &objects)
     }
 }
 
-void PjsipChecks::followReferences(const QList<Named> &objects)
+void PjsipChecks::followReferences(const FlatArray<Named> &objects)
 {
     for (const Waiting &w : std::as_const(m_waiting)) {
         Named spilled = w.reference;
@@ -109,14 +109,14 @@ void PjsipChecks::followReferences(const QList<Named> &objects)
         m_references.append(w.info);
         m_referred.append(spilled);
     }
-    QList<Named> referred;
+    FlatArray<Named> referred;
     referred.reserve(m_referred.size());
     for (qsizetype i = 0; i < m_referred.size(); ++i)
         referred.append(m_referred[i]);
     sortByHash(&referred);
     qsizetype object = 0;
     QList<Named> dangling;
-    for (const Named &r : std::as_const(referred)) {
+    for (const Named &r : referred) {
         while (object < objects.size() && objects[object].hash < r.hash)
             ++object;
         const Reference &reference = m_references[r.item];

@@ -5,12 +5,14 @@
 #include "app/DataWrite.h"
 #include "history/ChangeDiff.h"
 #include "history/ChangeLog.h"
+#include "history/Compaction.h"
 #include "history/HistoryPack.h"
 #include "history/HistoryPlace.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRepo.h"
 #include "history/LooseBlob.h"
 #include "history/OperationText.h"
+#include "history/StoredBlob.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -423,43 +425,93 @@ void TestHistory::operationTexts()
 void TestHistory::largeVersionsAreGitObjects_data()
 {
     QTest::addColumn<int>("size");
-    // Below the size the history stores on a second thread, above it, and
-    // above the size whose halves are compressed apart.
-    QTest::newRow("small") << 1000;
-    QTest::newRow("one thread") << 1000 * 1000;
-    QTest::newRow("two halves") << 5 * 1000 * 1000 + 7;
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<bool>("compressedAfter");
+    // Below the size the history stores uncompressed, a few of its 64 KB
+    // blocks, and many; compressed after the write, or by the packing.
+    for (const bool streamed : {false, true}) {
+        const char *way = streamed ? "streamed" : "whole";
+        QTest::addRow("small, %s", way) << 1000 << streamed << true;
+        QTest::addRow("blocks, %s", way) << 5 * 65535 - 14 << streamed << true;
+        QTest::addRow("large, %s", way) << 5 * 1000 * 1000 + 7 << streamed << true;
+    }
+    QTest::addRow("large, packing compresses") << 5 * 1000 * 1000 + 7 << false << false;
 }
 
 void TestHistory::largeVersionsAreGitObjects()
 {
     QFETCH(int, size);
+    QFETCH(bool, streamed);
+    QFETCH(bool, compressedAfter);
+    Compaction::setEnabled(compressedAfter);
+    auto reenable = qScopeGuard([] { Compaction::setEnabled(true); });
     QByteArray bytes;
     bytes.reserve(size);
     for (int i = 0; bytes.size() < size; ++i)
         bytes += "[" + QByteArray::number(1000 + i) + "]\r\ncontext=office" + QByteArray::number(i % 7) + "\r\n";
     bytes.truncate(size);
+    bytes.chop(bytes.size() - bytes.lastIndexOf('\n') - 1); // whole lines, for the check before the write
     const QString sip = m_dir->file(QStringLiteral("sip.conf"));
-    QVERIFY(DataWrite::commit(request(sip, QStringLiteral("большой")), bytes).written);
+    // The history exists before the write, as at every write but the first:
+    // a streamed version is then stored while the file is synced.
+    QVERIFY(DataWrite::commit(request(sip, QStringLiteral("начало")), kSip).written);
+    auto write = [&](const QByteArray &content) {
+        if (!streamed)
+            return DataWrite::commit(request(sip, QStringLiteral("большой")), content).written;
+        return DataWrite::commit(request(sip, QStringLiteral("большой")), [&content](ByteSink &sink) {
+                   sink.put(content.constData(), content.size());
+               }).written;
+    };
+    QVERIFY(write(bytes));
     auto repo = openHistoryOf(sip);
-    git_oid tip;
-    git_oid blob;
-    QVERIFY(repo->tip(&tip));
-    QVERIFY(repo->blobOf(tip, QStringLiteral("sip.conf"), &blob));
-    const git_oid expected = LooseBlob::hashOf(bytes);
-    QVERIFY(git_oid_equal(&blob, &expected));
-    // libgit2 checks each object's hash as it reads it.
-    QByteArray back;
-    QString error;
-    QVERIFY2(repo->blobBytes(blob, &back, &error), qPrintable(error));
-    QVERIFY(back == bytes);
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("git"));
-    if (program.isEmpty())
+    auto verify = [&] {
+        git_oid tip;
+        git_oid blob;
+        QVERIFY(repo->tip(&tip));
+        QVERIFY(repo->blobOf(tip, QStringLiteral("sip.conf"), &blob));
+        const git_oid expected = LooseBlob::hashOf(bytes);
+        QVERIFY(git_oid_equal(&blob, &expected));
+        // libgit2 checks each object's hash as it reads it.
+        QByteArray back;
+        QString error;
+        QVERIFY2(repo->blobBytes(blob, &back, &error), qPrintable(error));
+        QVERIFY(back == bytes);
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("git"));
+        if (program.isEmpty())
+            return;
+        QProcess fsck;
+        fsck.start(program, {QStringLiteral("--git-dir=") + HistoryPlace::repositoryPath(HistoryPlace::placeOfFile(sip)),
+                             QStringLiteral("fsck"), QStringLiteral("--strict")});
+        QVERIFY(fsck.waitForFinished(60000));
+        QCOMPARE(fsck.exitCode(), 0);
+    };
+    verify();
+    if (QTest::currentTestFailed())
         return;
-    QProcess fsck;
-    fsck.start(program, {QStringLiteral("--git-dir=") + HistoryPlace::repositoryPath(HistoryPlace::placeOfFile(sip)),
-                         QStringLiteral("fsck"), QStringLiteral("--strict")});
-    QVERIFY(fsck.waitForFinished(60000));
-    QCOMPARE(fsck.exitCode(), 0);
+    // What was stored uncompressed is compressed after the write, or else by
+    // the packing; the object stays the same.
+    const QString loose = [&] {
+        git_oid tip;
+        git_oid blob;
+        repo->tip(&tip);
+        repo->blobOf(tip, QStringLiteral("sip.conf"), &blob);
+        const QByteArray hex = Git::toHex(blob);
+        return repo->objectsFolder() + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/')
+            + QLatin1String(hex.mid(2));
+    }();
+    Compaction::wait();
+    if (size >= 1000 * 1000)
+        QCOMPARE(StoredBlob::isStored(loose), !compressedAfter);
+    if (!compressedAfter) {
+        QString error;
+        QVERIFY2(HistoryPack::pack(*repo, &error), qPrintable(error));
+    }
+    if (size >= 1000 * 1000) {
+        QVERIFY(QFileInfo(loose).size() < bytes.size() / 4);
+        QVERIFY(!StoredBlob::isStored(loose));
+    }
+    repo = openHistoryOf(sip);
+    verify();
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
