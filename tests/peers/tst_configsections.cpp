@@ -210,7 +210,8 @@ void TestConfigSections::lineEnds()
     QCOMPARE((*x)[1].at, qsizetype(file.indexOf("[102]")));
     QCOMPARE((*x)[1].endAt, file.size());
     QCOMPARE(Effective::of(*x, 0).value("context"), QByteArrayView("a"));
-    const Effective::Variable *v = Effective::of(*x, 0).last("CONTEXT");
+    const Effective::Variables vars = Effective::of(*x, 0);
+    const Effective::Variable *v = vars.last("CONTEXT");
     QVERIFY(v);
     QCOMPARE(v->line, 3);
     QCOMPARE(v->at, qsizetype(file.indexOf("context")));
