@@ -4,6 +4,8 @@
 #include "cli/CliHelp.h"
 #include "cli/CliOutput.h"
 
+#include <limits>
+
 namespace CliApp {
 
 namespace {
@@ -37,6 +39,9 @@ const QList<Command> &commands()
         {"check-config", {QStringLiteral("pjsip")}, 0, 0, false, CliCommands::checkConfig},
         {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
         {"undo", {}, 1, 1, true, CliCommands::undo},
+        {"migrate",
+         {QStringLiteral("to"), QStringLiteral("all"), QStringLiteral("remove"), QStringLiteral("dialplan-rewrite")},
+         0, std::numeric_limits<int>::max(), true, CliCommands::migrate},
     };
     return list;
 }

@@ -26,6 +26,7 @@ int exportList(const CliRun &run);
 int checkConfig(const CliRun &run);
 int history(const CliRun &run);
 int undo(const CliRun &run);
+int migrate(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.

@@ -62,6 +62,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton18, &QToolButton::clicked, this, [this] { ToolButton18Click(); });
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
     connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
+    connect(MigrateButton, &QToolButton::clicked, this, [this] { MigrateButtonClick(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
     connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
     connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
@@ -108,6 +109,8 @@ void PeersTab::buildNumberPanel()
     Widgets::addSeparator(TlBar, "HistorySeparator");
     HistoryButton = Widgets::addToolButton(TlBar, "HistoryButton", Icons::icon(Icons::History),
                                            QStringLiteral("История изменений"), QStringLiteral("История изменений"));
+    MigrateButton = Widgets::addToolButton(TlBar, "MigrateButton", Icons::icon(Icons::Migrate),
+                                           QStringLiteral("Перенос в PJSIP"), QStringLiteral("Перенос в PJSIP"));
     // Wide enough for every button of the bar: none hides behind its overflow arrow.
     pnl1->setFixedWidth(qMax(pnl1->width(), TlBar->sizeHint().width() + 4));
 

@@ -1,0 +1,307 @@
+#include "migration/Migration.h"
+
+#include "migration/ChanSipReader.h"
+#include "migration/PjsipSections.h"
+#include "app/DisplayText.h"
+#include "peers/PeerEdits.h"
+#include "validation/ConfigSyntax.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Migration {
+
+namespace {
+
+using PeerBase::Line;
+using PeerBase::LineEdit;
+using PeerBase::LineEdits;
+using PeerBase::ParsedBase;
+using PeerBase::Section;
+using PeerBase::TemplateSection;
+
+using PeerMapping::Object;
+
+// A line that holds only a comment (or is inside a block comment).
+bool isCommentLine(QByteArrayView text, ConfigSyntax::CommentFilter *filter, QByteArray *scratch)
+{
+    const int depthBefore = filter->depth();
+    const auto line = filter->filter(text, scratch);
+    return line.content.isEmpty() && (!ConfigSyntax::strip(text).isEmpty() || depthBefore > 0);
+}
+
+// The comment at the end of a key's line: from its first ";" that is not "\;".
+QByteArrayView trailingComment(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == ';')
+            return text.sliced(i);
+    }
+    return {};
+}
+
+QByteArray eolOf(QByteArrayView content, bool crlfDefault)
+{
+    const qsizetype lf = content.indexOf('\n');
+    if (lf < 0)
+        return crlfDefault ? "\r\n" : "\n";
+    return lf > 0 && content[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+class Planner
+{
+public:
+    Planner(const ParsedBase &sip, QByteArrayView pjsip)
+        : m_sip(sip)
+        , m_reader(sip)
+        , m_target(QByteArray::fromRawData(pjsip.data(), pjsip.size()))
+        , m_eol(eolOf(pjsip.isEmpty() ? sip.data() : pjsip, sip.isCrLfThroughout()))
+    {
+        for (const Section &s : m_target.sections())
+            m_targetNames.insert(s.name.toByteArray().toLower(), &s);
+    }
+
+    const QByteArray &eol() const { return m_eol; }
+
+    // The mapping of a chan_sip template as a base of others.
+    const PeerMapping::Result &templateMap(qsizetype s)
+    {
+        auto found = m_templateMaps.constFind(s);
+        if (found != m_templateMaps.constEnd())
+            return *found;
+        const QByteArray name = m_sip.sections()[s].name.toByteArray();
+        return *m_templateMaps.insert(s, PeerMapping::map(name, m_reader.vars(s), true));
+    }
+
+    PjsipSections::Source source(qsizetype s, bool isTemplate)
+    {
+        PjsipSections::Source source;
+        source.name = m_sip.sections()[s].name.toByteArray();
+        source.isTemplate = isTemplate;
+        for (const qsizetype base : m_reader.templateBases(s)) {
+            source.bases.append(m_sip.sections()[base].name.toByteArray());
+            source.baseMaps.append(templateMap(base));
+        }
+        source.full = isTemplate ? templateMap(s) : PeerMapping::map(source.name, m_reader.vars(s), false);
+        comments(s, &source);
+        return source;
+    }
+
+    // The PJSIP templates s needs that are neither in the target nor written
+    // by this plan already, bases first.
+    void templatesFor(qsizetype s, QByteArray *text, QStringList *conflicts, QList<QByteArray> *reused)
+    {
+        for (const qsizetype base : m_reader.templateBases(s)) {
+            if (m_written.contains(base))
+                continue;
+            templatesFor(base, text, conflicts, reused);
+            const PjsipSections::Source src = source(base, true);
+            bool clash = false;
+            QByteArray mine;
+            for (const PjsipSections::Section &section : PjsipSections::render(src, m_eol)) {
+                const Section *existing = m_targetNames.value(section.name.toLower());
+                if (existing && (existing->flags & TemplateSection)) {
+                    if (!reused->contains(section.name))
+                        reused->append(section.name);
+                    continue;
+                }
+                if (existing) {
+                    conflicts->append(conflictText(*existing));
+                    clash = true;
+                }
+                mine += section.text;
+            }
+            if (clash)
+                continue;
+            m_written.insert(base);
+            *text += mine;
+        }
+    }
+
+    QStringList conflictsOf(QByteArrayView number) const
+    {
+        QStringList list;
+        for (auto it = m_targetNames.constFind(number.toByteArray().toLower());
+             it != m_targetNames.constEnd() && it.key() == number.toByteArray().toLower(); ++it) {
+            if (!((*it)->flags & TemplateSection))
+                list.prepend(conflictText(**it));
+        }
+        return list;
+    }
+
+    QByteArray sectionText(qsizetype s) const
+    {
+        QByteArray text;
+        for (const qsizetype own : m_reader.ownSections(s)) {
+            const Section &section = m_sip.sections()[own];
+            text += m_sip.data().sliced(section.at, section.endAt - section.at).toByteArray();
+        }
+        return text;
+    }
+
+    const ChanSipReader &reader() const { return m_reader; }
+
+private:
+    QString conflictText(const Section &section) const
+    {
+        const QByteArrayView header = m_target.headerLine(section).text;
+        return QStringLiteral("строка %1: %2").arg(section.header + 1).arg(QString::fromUtf8(header));
+    }
+
+    void comments(qsizetype s, PjsipSections::Source *source) const
+    {
+        const Section &first = m_sip.sections()[s];
+        // Above the header: the comment lines right before it (up to a blank
+        // line or a line that is not a comment).
+        QList<QByteArray> above;
+        for (qsizetype i = first.header - 1; i >= 0; --i) {
+            const QByteArrayView text = m_sip.line(i);
+            const QByteArrayView stripped = ConfigSyntax::strip(text);
+            if (stripped.isEmpty() || stripped[0] != ';')
+                break;
+            above.prepend(text.toByteArray());
+        }
+        source->above = above;
+        QByteArray scratch;
+        for (const qsizetype own : m_reader.ownSections(s)) {
+            ConfigSyntax::CommentFilter filter;
+            for (const Line &line : m_sip.bodyLines(m_sip.sections()[own])) {
+                if (isCommentLine(line.text, &filter, &scratch)) {
+                    // Comment lines at the very end of a section are most
+                    // often the next section's: they go with it.
+                    source->inside.append({int(line.index), line.text.toByteArray()});
+                    continue;
+                }
+                const QByteArrayView comment = trailingComment(line.text);
+                if (!comment.isEmpty())
+                    source->trailing.insert(int(line.index), comment.toByteArray());
+            }
+            // Drop the trailing run of comments that belongs to the next header.
+            const qsizetype next = m_sip.sections()[own].end;
+            int last = int(next) - 1;
+            while (!source->inside.isEmpty() && source->inside.last().first == last
+                   && ConfigSyntax::strip(source->inside.last().second).startsWith(';')) {
+                source->inside.removeLast();
+                --last;
+            }
+        }
+    }
+
+    const ParsedBase &m_sip;
+    ChanSipReader m_reader;
+    ParsedBase m_target;
+    QByteArray m_eol;
+    QMultiHash<QByteArray, const Section *> m_targetNames;
+    QHash<qsizetype, PeerMapping::Result> m_templateMaps;
+    QSet<qsizetype> m_written;
+};
+
+} // namespace
+
+using PeerBase::LineEdit;
+using PeerBase::LineEdits;
+using PeerBase::ParsedBase;
+
+QList<ReportLine> Plan::report() const
+{
+    QList<ReportLine> lines;
+    for (const NumberPlan &number : numbers)
+        lines += number.report;
+    return lines;
+}
+
+int Plan::movedCount() const
+{
+    return int(std::count_if(numbers.begin(), numbers.end(), [](const NumberPlan &n) { return n.moved(); }));
+}
+
+Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView dialplan, const Options &options)
+{
+    Plan result;
+    Planner planner(sip, pjsip);
+    QList<QByteArray> asked = options.numbers;
+    if (asked.isEmpty()) {
+        QSet<QByteArray> seen;
+        for (const QByteArray &n : sip.numbers().toList()) {
+            if (!seen.contains(n)) {
+                seen.insert(n);
+                asked.append(n);
+            }
+        }
+    }
+    QByteArray appended;
+    LineEdits removal;
+    QSet<QByteArray> moved;
+    for (const QByteArray &number : asked) {
+        const qsizetype s = planner.reader().numberSection(number);
+        if (s < 0) {
+            result.notFound.append(QString::fromUtf8(number));
+            continue;
+        }
+        NumberPlan np;
+        np.number = number;
+        np.line = int(sip.sections()[s].header);
+        np.sipText = planner.sectionText(s);
+        np.conflicts = planner.conflictsOf(number);
+        QByteArray templates;
+        if (np.moved())
+            planner.templatesFor(s, &templates, &np.conflicts, &result.reusedTemplates);
+        const PjsipSections::Source source = planner.source(s, false);
+        QByteArray text;
+        for (const PjsipSections::Section &section : PjsipSections::render(source, planner.eol()))
+            text += section.text;
+        np.pjsipText = templates + text;
+        for (const PeerMapping::Unmapped &u : source.full.report)
+            np.report.append({number, u.key, u.note, u.line});
+        if (np.moved()) {
+            appended += np.pjsipText;
+            moved.insert(number);
+            if (options.remove)
+                removal += PeerBase::DeletePeer(sip, number);
+        }
+        result.numbers.append(np);
+    }
+    if (!appended.isEmpty()) {
+        const QByteArray eol = planner.eol();
+        QByteArray before = pjsip.toByteArray();
+        if (!before.isEmpty() && !before.endsWith('\n'))
+            before += eol;
+        if (!before.isEmpty() && !before.endsWith(eol + eol) && before != eol)
+            before += eol;
+        appended.chop(eol.size()); // no blank line after the last one
+        // One encoding per file: the moved text is the target's when the
+        // target already says which one it is.
+        const auto fromEnc = DisplayText::detect(sip.data());
+        const auto toEnc = DisplayText::detect(pjsip);
+        if (fromEnc != toEnc && !pjsip.isEmpty() && DisplayText::detect(appended) != toEnc) {
+            QByteArray converted;
+            QString refused;
+            if (DisplayText::encode(DisplayText::decode(appended, fromEnc), toEnc, &converted, &refused))
+                appended = converted;
+            else
+                result.encodingProblem = DisplayText::refusal(refused, toEnc, QString());
+        }
+        result.appended = appended;
+        result.pjsip = before + appended;
+    } else {
+        result.pjsip = pjsip.toByteArray();
+    }
+    if (!removal.isEmpty()) {
+        std::sort(removal.begin(), removal.end(),
+                  [](const LineEdit &a, const LineEdit &b) { return a.first < b.first; });
+        result.sip = sip.render(removal);
+        result.sipChanged = true;
+    }
+    result.dialplanRefs = DialplanRefs::find(dialplan, [&](QByteArrayView n) { return moved.contains(n.toByteArray()); });
+    if (options.rewriteDialplan) {
+        result.dialplan = DialplanRefs::rewrite(dialplan, result.dialplanRefs);
+        result.dialplanChanged = result.dialplan != dialplan;
+    }
+    return result;
+}
+
+} // namespace Migration
