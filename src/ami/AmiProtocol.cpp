@@ -58,10 +58,21 @@ QByteArray reloadCommand(Reload what)
         return "dialplan reload";
     case Reload::Sip:
         return "sip reload";
+    case Reload::Pjsip:
+        // "pjsip reload" is no command of Asterisk's own: it exists only as an
+        // alias of cli_aliases.conf's sample, for this very reload. Reloading
+        // res_pjsip reloads every object of pjsip.conf (endpoints, auths,
+        // aors, identifies: one configuration store), alias or not.
+        return "module reload res_pjsip.so";
     case Reload::All:
         break;
     }
     return "reload";
+}
+
+Reload numberReload(SipDriver driver)
+{
+    return driver == SipDriver::Pjsip ? Reload::Pjsip : Reload::Sip;
 }
 
 QByteArray md5Key(const QByteArray &challenge, const QByteArray &password)

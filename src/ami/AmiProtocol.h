@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peers/SipDriver.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -23,8 +25,10 @@ QList<QByteArray> command(const QByteArray &text, int actionId);
 QList<QByteArray> logoff();
 
 // The exchange's console commands that make it read its files again.
-enum class Reload { Dialplan, Sip, All };
+enum class Reload { Dialplan, Sip, Pjsip, All };
 QByteArray reloadCommand(Reload what);
+// The reload of the number base of the driver in use: sip.conf or pjsip.conf.
+Reload numberReload(SipDriver driver);
 
 // The MD5 key of a challenge login: the digest of the challenge followed by the
 // password (together cut to 255 bytes) as 32 lower-case hexadecimal digits.

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // State shared by the tabs and dialogs of one run: which files are worked on,
 // what the last load found, and the FTP session flags.
 struct AppState {
@@ -34,6 +36,10 @@ struct AppState {
     // user types into it use it.
     DisplayText::Encoding SipEncoding = DisplayText::Encoding::Utf8;
     DisplayText::Encoding DialplanEncoding = DisplayText::Encoding::Utf8;
+
+    // The driver the loaded number base plainly is for, when that is not the
+    // chosen one (the status bar says so).
+    std::optional<SipDriver> SipLooksLike;
 
     PeerBase::NumberList NumberList; // every number header of sip.conf, file order
     int NumberCount = 0;

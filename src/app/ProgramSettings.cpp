@@ -37,6 +37,7 @@ ProgramSettings parse(const QList<QByteArray> &lines)
             s.unknownProtocol = protocol;
     }
     s.backup = value(lines, "backup") != "off";
+    s.sipDriver = SipDrivers::fromKey(value(lines, "sip_driver")).value_or(SipDriver::ChanSip);
     return s;
 }
 
@@ -56,6 +57,7 @@ QList<QByteArray> serialize(const ProgramSettings &s)
               << "extensions=" + s.localDialplanPath.toUtf8();
     }
     lines << (s.backup ? QByteArray("backup=on") : QByteArray("backup=off"));
+    lines << "sip_driver=" + SipDrivers::key(s.sipDriver);
     return lines;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/TransferProtocol.h"
+#include "peers/SipDriver.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +24,7 @@ struct ProgramSettings {
     // rather than guess: plain FTP would send the password in the clear.
     QByteArray unknownProtocol;
     bool backup = false;        // CheckBox2
+    SipDriver sipDriver = SipDriver::ChanSip; // RadioSipDriverChanSip, RadioSipDriverPjsip
 };
 
 // Vestaro.conf: one "key=value" per line in the current working directory.
@@ -37,7 +39,9 @@ QByteArray value(const QList<QByteArray> &lines, const QByteArray &key);
 
 // Only the exact value "off" switches an option off; a missing "client" key
 // therefore means FTP mode and a missing "backup" key means backups on. A
-// missing "protocol" key means plain FTP.
+// missing "protocol" key means plain FTP. Only the exact value "pjsip" of
+// "sip_driver" selects PJSIP: a settings file without the key keeps working
+// with chan_sip.
 ProgramSettings parse(const QList<QByteArray> &lines);
 
 // The lines SaveSettings writes, in their fixed order.

@@ -139,7 +139,11 @@ int ami(const CliRun &run)
         };
         if (!reloads.contains(what))
             return CliOutput::usage(QStringLiteral("ami reload: ожидается dialplan, sip или all"), QStringLiteral("ami"));
-        command = AmiProtocol::reloadCommand(reloads.value(what));
+        // "sip" reloads the number base of the driver in use.
+        const AmiProtocol::Reload reload = reloads.value(what);
+        command = AmiProtocol::reloadCommand(reload == AmiProtocol::Reload::Sip
+                                                 ? AmiProtocol::numberReload(run.sources.driver)
+                                                 : reload);
     } else if (action == QLatin1String("command")) {
         command = what.toUtf8();
         idRange = AmiSession::kTypedIdRange;

@@ -5,6 +5,7 @@
 #include "app/TextFile.h"
 #include "cli/CliOutput.h"
 #include "validation/ConfigCheck.h"
+#include "peers/SipDriver.h"
 
 #include <QFileInfo>
 
@@ -32,13 +33,11 @@ int checkConfig(const CliRun &run)
     const bool named = run.args.has(QStringLiteral("sip")) || run.args.has(QStringLiteral("pjsip"))
         || run.args.has(QStringLiteral("dialplan"));
     QList<Target> targets;
-    if (!named || run.args.has(QStringLiteral("sip"))) {
+    if (!named || run.args.has(QStringLiteral("sip")) || run.args.has(QStringLiteral("pjsip"))) {
         if (run.sources.sip.isEmpty())
             return CliOutput::fail(run.sources.sipMissing);
-        targets.append({run.sources.sip, ConfigCheck::Kind::Sip});
+        targets.append({run.sources.sip, SipDrivers::fileKind(run.sources.driver)});
     }
-    if (run.args.has(QStringLiteral("pjsip")))
-        targets.append({run.args.value(QStringLiteral("pjsip")), ConfigCheck::Kind::Pjsip});
     QString dialplan;
     if (!named || run.args.has(QStringLiteral("dialplan"))) {
         if (run.sources.dialplan.isEmpty())

@@ -12,7 +12,7 @@ namespace {
 
 struct Command {
     const char *name;
-    QStringList options; // besides --sip, --dialplan and --help
+    QStringList options; // besides --sip, --pjsip, --dialplan and --help
     int minArguments;
     int maxArguments;
     bool changesFile; // takes --dry-run
@@ -36,7 +36,7 @@ const QList<Command> &commands()
         {"check", {}, 0, 0, true, CliCommands::check},
         {"export", {QStringLiteral("context")}, 1, 1, true, CliCommands::exportList},
         {"ami", {QStringLiteral("timeout")}, 2, 2, false, CliCommands::ami},
-        {"check-config", {QStringLiteral("pjsip")}, 0, 0, false, CliCommands::checkConfig},
+        {"check-config", {}, 0, 0, false, CliCommands::checkConfig},
         {"history", {QStringLiteral("file"), QStringLiteral("max-count")}, 0, 2, false, CliCommands::history},
         {"undo", {}, 1, 1, true, CliCommands::undo},
         {"migrate",
@@ -97,7 +97,7 @@ int run(const QStringList &arguments)
         return CliOutput::usage(QStringLiteral("неизвестная команда %1").arg(args.command));
 
     QStringList allowed = command->options;
-    allowed << QStringLiteral("sip") << QStringLiteral("dialplan");
+    allowed << QStringLiteral("sip") << QStringLiteral("pjsip") << QStringLiteral("dialplan");
     if (command->changesFile)
         allowed << QStringLiteral("dry-run");
     const QStringList outside = args.optionsOutside(allowed);
@@ -117,6 +117,13 @@ int run(const QStringList &arguments)
     QString error;
     if (!CliFiles::findSources(args, &run.sources, &error))
         return CliOutput::fail(error);
+    // The number operations read pjsip.conf's objects once its model is in.
+    static const QStringList fileCommands = {QStringLiteral("contexts"), QStringLiteral("ami"),
+                                             QStringLiteral("check-config"), QStringLiteral("history"),
+                                             QStringLiteral("undo")};
+    const bool numberCommand = !fileCommands.contains(args.command);
+    if (run.sources.driver == SipDriver::Pjsip && numberCommand)
+        return CliOutput::fail(QStringLiteral("%1: номера pjsip.conf пока не поддерживаются").arg(args.command));
     return command->run(run);
 }
 

@@ -4,6 +4,7 @@
 #include "app/TextFile.h"
 #include "cli/CliArgs.h"
 #include "cli/CliOutput.h"
+#include "peers/DialectGuess.h"
 #include "peers/EditDiff.h"
 #include "peers/PeerBase.h"
 
@@ -13,9 +14,16 @@ namespace CliFiles {
 
 bool findSources(const CliArgs &args, Sources *sources, QString *error)
 {
-    sources->sip = args.value(QStringLiteral("sip"));
+    const bool pjsip = args.has(QStringLiteral("pjsip"));
+    const bool named = pjsip || args.has(QStringLiteral("sip"));
+    if (pjsip && args.has(QStringLiteral("sip"))) {
+        *error = QStringLiteral("--sip и --pjsip нельзя указать вместе: укажите файл номеров одного драйвера");
+        return false;
+    }
+    sources->sip = args.value(pjsip ? QStringLiteral("pjsip") : QStringLiteral("sip"));
+    sources->driver = pjsip ? SipDriver::Pjsip : SipDriver::ChanSip;
     sources->dialplan = args.value(QStringLiteral("dialplan"));
-    if (args.has(QStringLiteral("sip")) && args.has(QStringLiteral("dialplan")))
+    if (named && args.has(QStringLiteral("dialplan")))
         return true;
 
     const QString settingsName = QString::fromLatin1(SettingsFile::kFileName);
@@ -30,13 +38,15 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
             return false;
         }
         const ProgramSettings settings = SettingsFile::parse(lines);
+        if (!named)
+            sources->driver = settings.sipDriver;
         if (settings.mode == SourceMode::Ftp) {
             // The configured names are files on the exchange; a working copy
             // here may be stale.
             missing = QStringLiteral("%1 задаёт режим FTP: файлы находятся на станции").arg(settingsName);
             sources->ftpHistory = HistoryPlace::ftpPlace(settings.ftpHost, settings.ftpPort);
         } else {
-            if (!args.has(QStringLiteral("sip")))
+            if (!named)
                 sources->sip = settings.localSipPath;
             if (!args.has(QStringLiteral("dialplan")))
                 sources->dialplan = settings.localDialplanPath;
@@ -44,13 +54,14 @@ bool findSources(const CliArgs &args, Sources *sources, QString *error)
         }
     }
     if (sources->sip.isEmpty())
-        sources->sipMissing = QStringLiteral("не указан файл номеров SIP (%1): укажите --sip").arg(missing);
+        sources->sipMissing =
+            QStringLiteral("не указан файл номеров SIP (%1): укажите --sip или --pjsip").arg(missing);
     if (sources->dialplan.isEmpty())
         sources->dialplanMissing = QStringLiteral("не указан файл плана набора (%1): укажите --dialplan").arg(missing);
     return true;
 }
 
-bool readBase(const QString &path, Base *base, QString *error)
+bool readBase(const QString &path, SipDriver driver, Base *base, QString *error)
 {
     QString reason;
     if (!PeerBase::ParsedBase::read(path, &base->parsed, &base->encoding, &reason)) {
@@ -58,6 +69,11 @@ bool readBase(const QString &path, Base *base, QString *error)
         return false;
     }
     base->path = path;
+    base->driver = driver;
+    if (const std::optional<SipDriver> other = DialectGuess::mismatch(base->parsed.data(), driver))
+        CliOutput::message(QStringLiteral("файл %1 %2")
+                               .arg(path, *other == SipDriver::Pjsip ? QStringLiteral("похож на базу PJSIP: укажите --pjsip")
+                                                                     : QStringLiteral("похож на базу chan_sip: укажите --sip")));
     return true;
 }
 
@@ -105,7 +121,7 @@ bool commit(const Base &base, const PeerBase::LineEdits &edits, DataWrite::Reque
     }
     QString reason;
     change.path = base.path;
-    change.kind = DataWrite::FileKind::Sip;
+    change.kind = SipDrivers::fileKind(base.driver);
     DataWrite::Outcome outcome;
     const bool written = PeerBase::writeBase(change, base.parsed, edits, &reason, &outcome);
     sayFindings(outcome, base.path);

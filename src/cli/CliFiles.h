@@ -5,6 +5,7 @@
 #include "history/HistoryPlace.h"
 #include "dialplan/DialplanFile.h"
 #include "peers/ParsedBase.h"
+#include "peers/SipDriver.h"
 
 #include <QString>
 
@@ -14,27 +15,34 @@ struct CliArgs;
 // with --dry-run, showing what the write would change).
 namespace CliFiles {
 
-// The paths given by --sip and --dialplan; a path not given comes from the
-// local-mode settings of Vestaro.conf in the current folder. A file that
-// neither names is empty, with the reason in the matching *Missing text.
+// The paths given by --sip (a chan_sip base), --pjsip (a PJSIP base) and
+// --dialplan; a path not given comes from the local-mode settings of
+// Vestaro.conf in the current folder, and without --sip or --pjsip the driver
+// from its sip_driver key (chan_sip when missing). A file that neither names
+// is empty, with the reason in the matching *Missing text.
 struct Sources {
     QString sip;
     QString dialplan;
+    SipDriver driver = SipDriver::ChanSip;
     QString sipMissing;
     QString dialplanMissing;
     // In FTP mode: the exchange of Vestaro.conf, whose history the history
     // commands read.
     HistoryPlace::Place ftpHistory;
 };
-// False when Vestaro.conf exists but cannot be read.
+// False when Vestaro.conf exists but cannot be read, or the line names both
+// drivers' files.
 bool findSources(const CliArgs &args, Sources *sources, QString *error);
 
 struct Base {
     QString path;
+    SipDriver driver = SipDriver::ChanSip;
     PeerBase::ParsedBase parsed;
     DisplayText::Encoding encoding = DisplayText::Encoding::Utf8;
 };
-bool readBase(const QString &path, Base *base, QString *error);
+// Reads the number base; says on standard error when the file plainly is the
+// other driver's.
+bool readBase(const QString &path, SipDriver driver, Base *base, QString *error);
 
 struct Dialplan {
     QString path;

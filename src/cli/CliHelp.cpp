@@ -9,13 +9,15 @@ namespace CliHelp {
 QString overall()
 {
     return QStringLiteral(
-        "Использование: vestaro-cli [--sip ФАЙЛ] [--dialplan ФАЙЛ] КОМАНДА [ПАРАМЕТРЫ]\n"
+        "Использование: vestaro-cli [--sip ФАЙЛ | --pjsip ФАЙЛ] [--dialplan ФАЙЛ] КОМАНДА [ПАРАМЕТРЫ]\n"
         "\n"
-        "Номера SIP (sip.conf) и план набора (extensions.conf) из командной строки: те же\n"
-        "операции, что в окне Vestaro, с теми же результатами и теми же байтами в файлах.\n"
+        "Номера SIP (sip.conf или pjsip.conf) и план набора (extensions.conf) из командной\n"
+        "строки: те же операции, что в окне Vestaro, с теми же результатами и теми же\n"
+        "байтами в файлах.\n"
         "\n"
-        "Файлы: --sip и --dialplan, а без них — локальные пути из Vestaro.conf текущего\n"
-        "каталога. В режиме FTP файлы находятся на станции: укажите их копии явно.\n"
+        "Файлы: --sip (chan_sip), --pjsip (PJSIP) и --dialplan, а без них — локальные пути\n"
+        "из Vestaro.conf текущего каталога и драйвер из его строки sip_driver. В режиме FTP\n"
+        "файлы находятся на станции: укажите их копии явно.\n"
         "\n"
         "Команды:\n"
         "  numbers [--context КОНТЕКСТ] номера базы, по одному в строке\n"
@@ -27,7 +29,8 @@ QString overall()
         "  switch СПИСОК КОНТЕКСТ       сменить контекст номеров из файла списка\n"
         "  check                        проверка и исправление базы номеров\n"
         "  export ФАЙЛ [--context К]    записать список номеров в файл\n"
-        "  ami reload dialplan|sip|all  перезагрузка на станции через AMI\n"
+        "  ami reload dialplan|sip|all  перезагрузка на станции через AMI (sip — номера\n"
+        "                               выбранного драйвера)\n"
         "  ami command \"ТЕКСТ\"          команда консоли станции через AMI\n"
         "  check-config [--pjsip ФАЙЛ]  проверка файлов, как их прочтёт Asterisk\n"
         "  history [--file ИМЯ] [-n N]  история изменений файлов, новые сверху\n"
@@ -38,7 +41,8 @@ QString overall()
         "Команды, которые меняют файл, принимают --dry-run: ничего не записывают и\n"
         "показывают изменения как унифицированный diff.\n"
         "\n"
-        "  --sip ФАЙЛ        файл номеров SIP\n"
+        "  --sip ФАЙЛ        файл номеров chan_sip (sip.conf)\n"
+        "  --pjsip ФАЙЛ      файл номеров PJSIP (pjsip.conf)\n"
         "  --dialplan ФАЙЛ   файл плана набора\n"
         "  -h, --help        эта справка; vestaro-cli КОМАНДА --help — справка по команде\n"
         "  -v, --version     версия\n"
@@ -144,7 +148,10 @@ QString command(const QString &name)
                         "пароль — из переменных VESTARO_AMI_USER и VESTARO_AMI_SECRET, а без них\n"
                         "спрашиваются в терминале (пароль без эха).\n"
                         "Код выхода 1: вход не выполнен, ответ «Response: Error» или нет ответа\n"
-                        "за --timeout секунд (по умолчанию 10).\n")},
+                        "за --timeout секунд (по умолчанию 10).\n"
+                        "reload sip перезагружает номера выбранного драйвера: «sip reload» для\n"
+                        "chan_sip, «module reload res_pjsip.so» для PJSIP (--pjsip или\n"
+                        "sip_driver=pjsip в Vestaro.conf).\n")},
         {QStringLiteral("history"),
          QStringLiteral("Использование: vestaro-cli history [--file ИМЯ] [-n N]\n"
                         "       vestaro-cli history show ИЗМЕНЕНИЕ\n"

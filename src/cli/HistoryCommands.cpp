@@ -10,6 +10,7 @@
 #include "history/HistoryPlace.h"
 #include "history/HistoryRepo.h"
 #include "history/UndoPlan.h"
+#include "peers/SipDriver.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -179,7 +180,7 @@ int undo(const CliRun &run)
         return code;
     }
     DataWrite::Request request(plan.path, plan.path == run.sources.dialplan ? DataWrite::FileKind::Dialplan
-                                                                            : DataWrite::FileKind::Sip);
+                                                                            : SipDrivers::fileKind(run.sources.driver));
     request.operation = plan.operation;
     request.numbers = plan.numbers;
     const DataWrite::Outcome outcome = DataWrite::commit(request, plan.content);

@@ -8,6 +8,7 @@
 #include "peers/PeerBase.h"
 #include "peers/PeerEdits.h"
 #include "peers/PeerStream.h"
+#include "peers/SipDriver.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ using CliOutput::fail;
 bool loadBase(const CliRun &run, CliFiles::Base *base, int *code)
 {
     QString error = run.sources.sipMissing;
-    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, base, &error))
+    if (error.isEmpty() && CliFiles::readBase(run.sources.sip, run.sources.driver, base, &error))
         return true;
     *code = fail(error);
     return false;
@@ -134,7 +135,7 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
 {
     const QString &path = run.sources.sip;
     change.path = path;
-    change.kind = DataWrite::FileKind::Sip;
+    change.kind = SipDrivers::fileKind(run.sources.driver);
     auto verdict = [&edit](QString *reason) {
         if (edit.failed())
             *reason = edit.error();

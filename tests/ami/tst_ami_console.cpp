@@ -73,6 +73,7 @@ private slots:
     void connectWithoutSettingsWarns();
     void sessionFromLoginToLogoff_data();
     void sessionFromLoginToLogoff();
+    void sipReloadFollowsTheDriver();
     void commandLine();
     void failedLogin();
     void failedConnectSaysWhy_data();
@@ -173,6 +174,22 @@ void TestAmiConsole::sessionFromLoginToLogoff()
     QVERIFY(terminalLines(m_tab).isEmpty());
     QCOMPARE(m_frm->statusText(1), QString());
     QCOMPARE(m_messages->count(), 0);
+}
+
+// The number base of the driver the settings choose, as the program's state holds them.
+void TestAmiConsole::sipReloadFollowsTheDriver()
+{
+    FakeAmiServer server;
+    logIn(server);
+    m_frm->state().Settings.sipDriver = SipDriver::Pjsip;
+    m_tab->MenuItem2->trigger();
+    m_frm->state().Settings.sipDriver = SipDriver::ChanSip;
+    m_tab->MenuItem2->trigger();
+    QTRY_COMPARE(server.messages().size(), 3);
+    const QRegularExpression sent(QStringLiteral("^Action: Command\r\nCommand: (.*)\r\nActionID: \\d+\r\n\r\n$"));
+    QCOMPARE(sent.match(QString::fromUtf8(server.messages()[1])).captured(1),
+             QStringLiteral("module reload res_pjsip.so"));
+    QCOMPARE(sent.match(QString::fromUtf8(server.messages()[2])).captured(1), QStringLiteral("sip reload"));
 }
 
 void TestAmiConsole::commandLine()

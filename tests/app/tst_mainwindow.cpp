@@ -1,6 +1,7 @@
 #include "app/gui/A11yIds.h"
 #include "app/gui/ConfigTab.h"
 #include "app/gui/StatusPanel.h"
+#include "app/gui/SipDriverChoice.h"
 #include "app/gui/Tfrm.h"
 #include "app/gui/Widgets.h"
 #include "dialplan/gui/DialplanTab.h"
@@ -46,6 +47,9 @@ private Q_SLOTS:
     void settingsCheckHighlightsEmptyFields();
     void settingsSaveWritesSelectedMode();
     void programStateHoldsTheSettings();
+    void sipDriverSwitch();
+    void otherDriversFileSaidOnce_data();
+    void otherDriversFileSaidOnce();
     void settingsFileWithByteOrderMark();
     void pictureButtonsHaveTooltips();
     void accessibleIdsOnRequest();
@@ -403,13 +407,14 @@ void TestMainWindow::settingsSaveWritesSelectedMode()
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
              QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=21\r\nprotocol=ftp\r\n"
-                        "backup=off\r\n"));
+                        "backup=off\r\nsip_driver=chan_sip\r\n"));
 
     tab->RadioButton2->setChecked(true);
     tab->CheckBox2->setChecked(true);
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
-             QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=on\r\n"));
+             QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=on\r\n"
+                        "sip_driver=chan_sip\r\n"));
     // Saving changes nothing of the running session.
     QCOMPARE(frm.state().SipFileName, QStringLiteral("sip.conf"));
     QCOMPARE(m_messages->count(), 0);
@@ -442,6 +447,86 @@ void TestMainWindow::programStateHoldsTheSettings()
     QCOMPARE(settings.localSipPath, QStringLiteral("/etc/asterisk/sip.conf"));
     QCOMPARE(settings.localDialplanPath, QStringLiteral("/etc/asterisk/extensions.conf"));
     QVERIFY(settings.backup);
+}
+
+// The driver is saved after "backup", names its file in the path's caption,
+// and takes effect at "Применить" with the path: the base is read again.
+void TestMainWindow::sipDriverSwitch()
+{
+    Fixture::writeStandardDir();
+    TestFiles::write(QStringLiteral("pjsip.conf"), "[300]\r\ntype=endpoint\r\ncontext=office\r\n");
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    ConfigTab *tab = frm.configTab;
+    auto *caption = tab->findChild<QLabel *>(QStringLiteral("LabeledEdit1Label"));
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), QStringLiteral("Путь к базе номеров SIP  (sip.conf)"));
+    QVERIFY(tab->Driver->RadioSipDriverChanSip->isChecked());
+
+    tab->Driver->RadioSipDriverPjsip->click();
+    QCOMPARE(caption->text(), QStringLiteral("Путь к базе номеров SIP  (pjsip.conf)"));
+    QCOMPARE(tab->LabeledEdit1->accessibleName(), QStringLiteral("Путь к базе номеров SIP  (pjsip.conf)"));
+    // Picking alone changes nothing of the running session.
+    QVERIFY(frm.state().Settings.sipDriver == SipDriver::ChanSip);
+
+    tab->LabeledEdit1->setText(QStringLiteral("pjsip.conf"));
+    tab->Button2->click();
+    QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
+             QByteArray("client=off\r\nsip_base=pjsip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"
+                        "sip_driver=pjsip\r\n"));
+    QVERIFY(frm.state().Settings.sipDriver == SipDriver::Pjsip);
+    QCOMPARE(frm.state().SipFileName, QStringLiteral("pjsip.conf"));
+    QVERIFY(!frm.state().SipLooksLike);
+    QCOMPARE(m_messages->count(), 0);
+
+    // Read back at the next start.
+    Tfrm again;
+    QVERIFY(Fixture::start(again));
+    QVERIFY(again.configTab->Driver->RadioSipDriverPjsip->isChecked());
+    QVERIFY(again.state().Settings.sipDriver == SipDriver::Pjsip);
+    QCOMPARE(again.configTab->findChild<QLabel *>(QStringLiteral("LabeledEdit1Label"))->text(),
+             QStringLiteral("Путь к базе номеров SIP  (pjsip.conf)"));
+}
+
+void TestMainWindow::otherDriversFileSaidOnce_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("pjsip.conf read as chan_sip")
+        << QByteArray("chan_sip") << QByteArray("[300]\r\ntype=endpoint\r\n")
+        << QStringLiteral("похож на базу PJSIP") << QStringLiteral("похож на базу номеров PJSIP (pjsip.conf)");
+    QTest::newRow("sip.conf read as PJSIP")
+        << QByteArray("pjsip") << Fixture::sipConf() << QStringLiteral("похож на базу chan_sip")
+        << QStringLiteral("похож на базу номеров chan_sip (sip.conf)");
+}
+
+// A base that plainly is the other driver's is still read; the status bar
+// and one box (not one at every later reading) say so and where to switch.
+void TestMainWindow::otherDriversFileSaidOnce()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    TestFiles::write(QStringLiteral("Vestaro.conf"), Fixture::localSettings() + "sip_driver=" + driver + "\r\n");
+    TestFiles::write(QStringLiteral("sip.conf"), file);
+    TestFiles::write(QStringLiteral("extensions.conf"), Fixture::extensionsConf());
+    Tfrm frm;
+    QVERIFY(Fixture::start(frm));
+    QCOMPARE(m_messages->count(), 1);
+    QVERIFY2(m_messages->texts().constFirst().contains(box), qPrintable(m_messages->texts().constFirst()));
+    QVERIFY(m_messages->texts().constFirst().contains(QStringLiteral("«Драйвер SIP» на вкладке «Конфигурация»")));
+    QVERIFY(frm.state().SipFileLoaded);
+    frm.PGcontrol->setCurrentIndex(Tfrm::TabPeers);
+    QVERIFY(frm.statusText(0).startsWith(QStringLiteral("Загружен файл : sip.conf — ")));
+    QVERIFY(frm.statusText(0).contains(status));
+
+    frm.LoadDataFiles();
+    QCOMPARE(m_messages->count(), 1);
+    QVERIFY(frm.statusText(0).contains(status));
 }
 
 // Saved by a Windows editor: the first key is still read (a lost "client"

@@ -9,6 +9,8 @@ class TestSettingsFile : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void sipDriver_data();
+    void sipDriver();
     void serialize_data();
     void serialize();
     void protocol_data();
@@ -74,6 +76,28 @@ void TestSettingsFile::parse()
                 : s.ftpSipName.isEmpty() && s.ftpDialplanName.isEmpty() && s.ftpPort.isEmpty());
 }
 
+void TestSettingsFile::sipDriver_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("pjsip");
+
+    QTest::newRow("missing key: chan_sip") << QByteArray("client=off\nbackup=on") << false;
+    QTest::newRow("pjsip") << QByteArray("client=off\nsip_driver=pjsip") << true;
+    QTest::newRow("pjsip in ftp mode") << QByteArray("client=on\nsip_driver=pjsip\nftp=pbx") << true;
+    QTest::newRow("chan_sip") << QByteArray("client=off\nsip_driver=chan_sip") << false;
+    QTest::newRow("key in capitals") << QByteArray("SIP_DRIVER=pjsip") << true;
+    QTest::newRow("value compared exactly") << QByteArray("sip_driver=PJSIP") << false;
+    QTest::newRow("blank after equals") << QByteArray("sip_driver= pjsip") << false;
+    QTest::newRow("first line wins") << QByteArray("sip_driver=chan_sip\nsip_driver=pjsip") << false;
+}
+
+void TestSettingsFile::sipDriver()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, pjsip);
+    QCOMPARE(SettingsFile::parse(TextFile::splitLines(file)).sipDriver == SipDriver::Pjsip, pjsip);
+}
+
 void TestSettingsFile::serialize_data()
 {
     QTest::addColumn<ProgramSettings>("settings");
@@ -87,7 +111,7 @@ void TestSettingsFile::serialize_data()
     local.backup = true;
     QTest::newRow("local") << local
                            << QByteArray("client=off\r\nsip_base=/etc/asterisk/sip.conf\r\n"
-                                         "extensions=/etc/asterisk/extensions.conf\r\nbackup=on\r\n");
+                                         "extensions=/etc/asterisk/extensions.conf\r\nbackup=on\r\nsip_driver=chan_sip\r\n");
 
     ProgramSettings ftp;
     ftp.mode = SourceMode::Ftp;
@@ -98,20 +122,27 @@ void TestSettingsFile::serialize_data()
     ftp.localSipPath = QStringLiteral("/x"); // not written in FTP mode
     QTest::newRow("ftp") << ftp
                          << QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
-                                       "ftp=10.0.0.5\r\nport=21\r\nprotocol=ftp\r\nbackup=off\r\n");
+                                       "ftp=10.0.0.5\r\nport=21\r\nprotocol=ftp\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
 
     ProgramSettings sftp = ftp;
     sftp.ftpPort = QStringLiteral("22");
     sftp.protocol = TransferProtocol::Sftp;
     QTest::newRow("sftp") << sftp
                           << QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\n"
-                                        "ftp=10.0.0.5\r\nport=22\r\nprotocol=sftp\r\nbackup=off\r\n");
+                                        "ftp=10.0.0.5\r\nport=22\r\nprotocol=sftp\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
 
     ProgramSettings cyrillic;
     cyrillic.localSipPath = QStringLiteral("/home/админ/sip.conf");
     QTest::newRow("utf-8 path") << cyrillic
                                 << QByteArray("client=off\r\nsip_base=/home/\xd0\xb0\xd0\xb4\xd0\xbc\xd0\xb8\xd0\xbd"
-                                              "/sip.conf\r\nextensions=\r\nbackup=off\r\n");
+                                              "/sip.conf\r\nextensions=\r\nbackup=off\r\nsip_driver=chan_sip\r\n");
+
+    ProgramSettings pjsip;
+    pjsip.localSipPath = QStringLiteral("/etc/asterisk/pjsip.conf");
+    pjsip.sipDriver = SipDriver::Pjsip;
+    QTest::newRow("pjsip") << pjsip
+                           << QByteArray("client=off\r\nsip_base=/etc/asterisk/pjsip.conf\r\nextensions=\r\n"
+                                         "backup=off\r\nsip_driver=pjsip\r\n");
 }
 
 void TestSettingsFile::serialize()
@@ -124,6 +155,7 @@ void TestSettingsFile::serialize()
     const ProgramSettings back = SettingsFile::parse(TextFile::splitLines(file));
     QCOMPARE(back.mode, settings.mode);
     QCOMPARE(back.backup, settings.backup);
+    QCOMPARE(back.sipDriver, settings.sipDriver);
     if (settings.mode == SourceMode::Local) {
         QCOMPARE(back.localSipPath, settings.localSipPath);
     } else {

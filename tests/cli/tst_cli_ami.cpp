@@ -88,6 +88,16 @@ void TestCliAmi::answered_data()
                                      << success + "core show version\nOutput: done\n";
     QTest::newRow("refused command") << false << args({"ami", "command", ""}) << QByteArray() << 10000 << 1
                                      << QByteArray("Response: Error\nActionID: %1\nMessage: No command provided\n");
+    // The number base of the driver in use: named on the line, or in Vestaro.conf.
+    const QByteArray pjsipReload = "module reload res_pjsip.so";
+    QTest::newRow("reload sip with --pjsip") << false << args({"--pjsip", "pjsip.conf", "ami", "reload", "sip"})
+                                             << pjsipReload << 100000 << 0 << success + pjsipReload + "\nOutput: done\n";
+    QTest::newRow("reload sip, sip_driver=pjsip")
+        << false << args({"ami", "reload", "sip", "--settings=pjsip"}) << pjsipReload << 100000 << 0
+        << success + pjsipReload + "\nOutput: done\n";
+    QTest::newRow("--sip overrides sip_driver=pjsip")
+        << false << args({"--sip", "sip.conf", "ami", "reload", "sip", "--settings=pjsip"}) << QByteArray("sip reload")
+        << 100000 << 0 << success + "sip reload\nOutput: done\n";
 }
 
 // Logs in as the window does, prints the answer to its own action only, and logs off.
@@ -102,6 +112,9 @@ void TestCliAmi::answered()
 
     FakeAmiServer server;
     writeAmiConfig(server.port(), md5);
+    // "--settings=pjsip" stands for a Vestaro.conf that chooses PJSIP.
+    if (arguments.removeAll(QStringLiteral("--settings=pjsip")) > 0)
+        TestFiles::write(QStringLiteral("Vestaro.conf"), "client=off\r\nsip_base=pjsip.conf\r\nsip_driver=pjsip\r\n");
     const CliRunner::Result run = CliRunner::run(arguments, withLogin());
     QCOMPARE(run.code, code);
     QCOMPARE(run.err.isEmpty(), code == 0);

@@ -85,6 +85,8 @@ void TestCliUsage::refusals_data()
                                     << QStringLiteral("лишний аргумент «101»") << false;
     QTest::newRow("add without the values") << local << args({"add", "300", "--user", "u"}) << 2
                                             << QStringLiteral("--secret-file, --context, --codec, --host") << false;
+    QTest::newRow("both drivers' files") << local << args({"--sip", "sip.conf", "--pjsip", "p.conf", "numbers"}) << 1
+                                         << QStringLiteral("--sip и --pjsip нельзя указать вместе") << false;
     QTest::newRow("ami reload of something else") << local << args({"ami", "reload", "voicemail"}) << 2
                                                    << QStringLiteral("dialplan, sip или all") << false;
 
@@ -165,7 +167,7 @@ void TestCliUsage::help_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("first");
 
-    const QString overall = QStringLiteral("Использование: vestaro-cli [--sip ФАЙЛ]");
+    const QString overall = QStringLiteral("Использование: vestaro-cli [--sip ФАЙЛ | --pjsip ФАЙЛ]");
     QTest::newRow("--help") << args({"--help"}) << overall;
     QTest::newRow("-h") << args({"-h"}) << overall;
     QTest::newRow("help") << args({"help"}) << overall;

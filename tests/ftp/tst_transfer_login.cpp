@@ -158,7 +158,7 @@ void TestTransferLogin::protocolOnTheConfigurationTab()
     tab->Button2->click();
     QCOMPARE(TestFiles::read(QStringLiteral("Vestaro.conf")),
         QByteArray("client=on\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nftp=pbx\r\nport=2222\r\n"
-                   "protocol=sftp\r\nbackup=on\r\n"));
+                   "protocol=sftp\r\nbackup=on\r\nsip_driver=chan_sip\r\n"));
     QCOMPARE(frm.state().Settings.protocol, TransferProtocol::Sftp);
     QCOMPARE(frm.state().FtpPort, QStringLiteral("2222"));
 

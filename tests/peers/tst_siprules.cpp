@@ -1,3 +1,4 @@
+#include "peers/DialectGuess.h"
 #include "peers/PeerBase.h"
 #include "peers/SipRules.h"
 
@@ -18,7 +19,40 @@ private Q_SLOTS:
     void lineKinds();
     void collectPeerDuplicatesAndFiltering();
     void collectPeerEdgeSections();
+    void dialectGuess_data();
+    void dialectGuess();
 };
+
+void TestSipRules::dialectGuess_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("looksLike"); // "pjsip", "chan_sip" or empty
+
+    QTest::newRow("pjsip endpoint") << QByteArray("[101]\r\ntype=endpoint\r\ncontext=office\r\n") << "pjsip";
+    QTest::newRow("blanks, comment, key case")
+        << QByteArray("[t](!)\n  Type = endpoint ; phones\n[101](t)\n") << "pjsip";
+    QTest::newRow("endpoint in a comment only")
+        << QByteArray("[101]\nhost=dynamic\n; type=endpoint\n") << "chan_sip";
+    QTest::newRow("endpoint as a value elsewhere")
+        << QByteArray("[101-id]\ntype=identify\nendpoint=101\n") << QString();
+    QTest::newRow("chan_sip secret") << QByteArray("[general]\nhost=x\n[101]\nsecret = s\n") << "chan_sip";
+    QTest::newRow("chan_sip host") << QByteArray("[101](phones)\r\nHOST=dynamic\r\n") << "chan_sip";
+    QTest::newRow("host outside a number") << QByteArray("[general]\nhost=x\n[trunk]\nsecret=s\n") << QString();
+    QTest::newRow("both: pjsip wins")
+        << QByteArray("[101]\nsecret=s\n[102]\ntype=endpoint\n") << "pjsip";
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestSipRules::dialectGuess()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, looksLike);
+    const std::optional<SipDriver> seen = DialectGuess::looksLike(content);
+    QCOMPARE(seen ? QString::fromLatin1(SipDrivers::key(*seen)) : QString(), looksLike);
+    // A mismatch only against the other driver.
+    for (const SipDriver chosen : {SipDriver::ChanSip, SipDriver::Pjsip})
+        QCOMPARE(DialectGuess::mismatch(content, chosen).has_value(), seen.has_value() && *seen != chosen);
+}
 
 void TestSipRules::integerTest_data()
 {

@@ -5,15 +5,17 @@
 #include "app/DataWrite.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
+#include "peers/SipDriver.h"
 
 bool AmiTab::reloadConfirmed(AmiProtocol::Reload what)
 {
     const AppState &s = m_shell->state();
     QList<DataWrite::Request> files;
-    if (what != AmiProtocol::Reload::Sip && !s.DialplanFileName.isEmpty())
+    const bool numbersOnly = what == AmiProtocol::Reload::Sip || what == AmiProtocol::Reload::Pjsip;
+    if (!numbersOnly && !s.DialplanFileName.isEmpty())
         files.append({s.DialplanFileName, DataWrite::FileKind::Dialplan});
     if (what != AmiProtocol::Reload::Dialplan && !s.SipFileName.isEmpty())
-        files.append({s.SipFileName, DataWrite::FileKind::Sip});
+        files.append({s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver)});
     QStringList broken;
     for (const DataWrite::Request &file : std::as_const(files)) {
         // A file the program cannot read here is for the exchange to judge.

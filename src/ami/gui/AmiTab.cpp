@@ -4,6 +4,7 @@
 #include "ami/AmiSession.h"
 #include "ami/gui/AmiTerminal.h"
 #include "ami/gui/Tfrmcfg.h"
+#include "app/AppState.h"
 #include "app/gui/Icons.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Shell.h"
@@ -186,7 +187,7 @@ void AmiTab::MenuItem1Click()
 
 void AmiTab::MenuItem2Click()
 {
-    sendReload(AmiProtocol::Reload::Sip);
+    sendReload(AmiProtocol::numberReload(m_shell->state().Settings.sipDriver));
 }
 
 void AmiTab::MenuItem3Click()

@@ -6,6 +6,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/ProtocolChoice.h"
 #include "app/gui/Shell.h"
+#include "app/gui/SipDriverChoice.h"
 #include "app/gui/Widgets.h"
 #include "ftp/WorkingCopies.h"
 
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +39,7 @@ ConfigTab::ConfigTab(Shell *shell)
     auto *localSip = new LabeledEdit("LabeledEdit1", QStringLiteral("Путь к базе номеров SIP  (sip.conf)"), GroupBox2);
     auto *localDialplan =
         new LabeledEdit("LabeledEdit2", QStringLiteral("Путь к файлу плана набора (extensions.conf)"), GroupBox2);
+    Driver = new SipDriverChoice(GroupBox2);
     CheckBox2 = named(new QCheckBox(QStringLiteral("Создовать резервные копии файлов"), GroupBox2), "CheckBox2");
     Button2 = named(new QPushButton(Icons::icon(Icons::Ok), QStringLiteral("Применить"), GroupBox2), "Button2");
 
@@ -66,8 +69,9 @@ ConfigTab::ConfigTab(Shell *shell)
     grid->addWidget(RadioButton2, 4, 0, 1, 2);
     grid->addWidget(localSip, 5, 0, 1, 2);
     grid->addWidget(localDialplan, 6, 0, 1, 2);
-    grid->addWidget(CheckBox2, 7, 0, 1, 2);
-    grid->addWidget(Button2, 8, 1, Qt::AlignRight);
+    grid->addWidget(Driver, 7, 0, 1, 2);
+    grid->addWidget(CheckBox2, 8, 0, 1, 2);
+    grid->addWidget(Button2, 9, 1, Qt::AlignRight);
     GroupBox2->resize(520, 400);
 
     RadioButton2->setChecked(true);
@@ -83,6 +87,7 @@ ConfigTab::ConfigTab(Shell *shell)
     connect(LabeledEdit7, &QLineEdit::textChanged, this, [this] { LabeledEdit7Change(); });
     connect(LabeledEdit8, &QLineEdit::textChanged, this, [this] { LabeledEdit8Change(); });
     connect(Protocol, &ProtocolChoice::protocolChanged, this, &ConfigTab::ProtocolChange);
+    connect(Driver, &SipDriverChoice::driverChanged, this, [this] { SipDriverChange(); });
 }
 
 // The port follows the protocol unless the user has set one of their own.
@@ -91,6 +96,19 @@ void ConfigTab::ProtocolChange(TransferProtocol previous, TransferProtocol curre
     const QString port = LabeledEdit4->text().trimmed();
     if (port.isEmpty() || port == QString::number(TransferProtocols::defaultPort(previous)))
         LabeledEdit4->setText(QString::number(TransferProtocols::defaultPort(current)));
+}
+
+void ConfigTab::SipDriverChange()
+{
+    showDriverFile(Driver->driver());
+}
+
+void ConfigTab::showDriverFile(SipDriver driver)
+{
+    const QString caption = QStringLiteral("Путь к базе номеров SIP  (%1)").arg(SipDrivers::fileName(driver));
+    if (auto *label = GroupBox2->findChild<QLabel *>(QStringLiteral("LabeledEdit1Label")))
+        label->setText(caption);
+    LabeledEdit1->setAccessibleName(caption.trimmed());
 }
 
 // The switch takes effect at once: the windows read the mode from the state.
@@ -171,6 +189,7 @@ ProgramSettings ConfigTab::settingsFromControls() const
     s.ftpDialplanName = LabeledEdit8->text();
     s.protocol = Protocol->protocol();
     s.backup = CheckBox2->isChecked();
+    s.sipDriver = Driver->driver();
     return s;
 }
 
@@ -200,6 +219,8 @@ void ConfigTab::applySettings(const ProgramSettings &s)
         state.DialplanFileName = LabeledEdit2->text();
     }
     CheckBox2->setChecked(s.backup);
+    Driver->setDriver(s.sipDriver);
+    showDriverFile(s.sipDriver);
     state.Settings = s;
 }
 
@@ -251,12 +272,27 @@ bool ConfigTab::SaveSettings()
         MessageBox::error(m_shell->mainWindow(), TextFile::cannotWrite(fileName, error));
         return false;
     }
+    // A new driver takes effect at once, with the path that names its file:
+    // the number tab reads the base again as that driver's file. Text typed
+    // for the old reading is settled first.
     AppState &state = m_shell->state();
+    const bool driverChanged = settings.sipDriver != state.Settings.sipDriver;
+    if (driverChanged)
+        m_shell->settleUserEdits();
     state.Settings = settings;
     // The next connection goes where the settings now say, by their protocol.
     if (settings.mode == SourceMode::Ftp) {
         state.FtpHost = settings.ftpHost;
         state.FtpPort = settings.ftpPort;
+    }
+    if (driverChanged) {
+        // (After a lost FTP connection the program works on its saved copies:
+        // their names stay until the next login.)
+        if (settings.mode == SourceMode::Local)
+            state.SipFileName = settings.localSipPath;
+        else if (!state.LocalFallback)
+            state.SipFileName = settings.ftpSipName;
+        m_shell->LoadDataFiles();
     }
     return true;
 }

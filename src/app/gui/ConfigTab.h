@@ -11,6 +11,7 @@ class QPushButton;
 class QRadioButton;
 class ProtocolChoice;
 class Shell;
+class SipDriverChoice;
 
 // The "Конфигурация" tab: where the data files are and whether backups are
 // made. Vestaro.conf keeps the settings; the tab keeps the program's state
@@ -38,6 +39,8 @@ public:
     void LabeledEdit7Change();
     void LabeledEdit8Change();
     void ProtocolChange(TransferProtocol previous, TransferProtocol current);
+    // The user picked another SIP driver: the path's caption names its file.
+    void SipDriverChange();
     // With no settings file: local mode, the FTP fields disabled.
     void showNoSettings();
 
@@ -57,10 +60,12 @@ public:
     QLineEdit *LabeledEdit1;
     QLineEdit *LabeledEdit2;
     QCheckBox *CheckBox2;
+    SipDriverChoice *Driver;
     QPushButton *Button2;
 
 private:
     void applySettings(const ProgramSettings &settings);
+    void showDriverFile(SipDriver driver);
     QList<QLineEdit *> allFields() const;
 
     Shell *m_shell;

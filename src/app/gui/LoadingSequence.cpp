@@ -8,6 +8,7 @@
 #include "app/gui/WriteCheck.h"
 #include "dialplan/gui/DialplanTab.h"
 #include "ftp/gui/Tftpfrm.h"
+#include "peers/DialectGuess.h"
 #include "peers/gui/PeersTab.h"
 
 #include <QTabWidget>
@@ -114,7 +115,9 @@ void Tfrm::UpdateStatusBar()
     case TabPeers:
         if (s.SipFileLoaded) {
             setStatusText(3, QString());
-            setStatusText(0, loadedFileText(s.SipFileName));
+            setStatusText(0, loadedFileText(s.SipFileName)
+                                 + (s.SipLooksLike ? QStringLiteral(" — ") + DialectGuess::statusText(*s.SipLooksLike)
+                                                   : QString()));
             setStatusText(1, s.NumberCount <= 0 ? QStringLiteral("Номеров в базе: Пусто")
                                                 : QStringLiteral("Номеров в базе: ") + QString::number(s.NumberCount));
         } else {

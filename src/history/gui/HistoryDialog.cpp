@@ -14,6 +14,7 @@
 #include "history/UndoPlan.h"
 #include "history/gui/ChangesModel.h"
 #include "history/gui/DiffHighlighter.h"
+#include "peers/SipDriver.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -178,7 +179,7 @@ void HistoryDialog::btnUndoClick()
                                             plan.change.entry.fileName)))
         return;
     const DataWrite::FileKind kind =
-        plan.path == s.DialplanFileName ? DataWrite::FileKind::Dialplan : DataWrite::FileKind::Sip;
+        plan.path == s.DialplanFileName ? DataWrite::FileKind::Dialplan : SipDrivers::fileKind(s.Settings.sipDriver);
     const DataWrite::Outcome outcome =
         DataWrite::commit(dataWrite(s, plan.path, kind, plan.operation, plan.numbers), plan.content);
     // An undo that would bring errors the file lacks is refused like any

@@ -8,6 +8,7 @@
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "validation/gui/TfrmConfigCheck.h"
+#include "peers/SipDriver.h"
 
 
 void PeersTab::CheckConfiguration()
@@ -15,7 +16,7 @@ void PeersTab::CheckConfiguration()
     const AppState &s = m_shell->state();
     ConfigCheck::Report report;
     QString reason;
-    if (!DataWrite::checkFile({s.SipFileName, DataWrite::FileKind::Sip}, &report, &reason)) {
+    if (!DataWrite::checkFile({s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver)}, &report, &reason)) {
         MessageBox::error(boxParent(), TextFile::cannotRead(BareFileName(s.SipFileName), reason));
         return;
     }

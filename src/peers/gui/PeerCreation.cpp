@@ -10,6 +10,7 @@
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/Tfrm_newsip.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,7 @@ bool PeersTab::AppendPeer(const NewPeerFields &fields)
     }
     DataWrite::Outcome outcome;
     if (!PeerFiles::writeBase(m_newPeer,
-                              dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                              dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                         OperationText::added(peer.number, encoding), {peer.number}),
                               base, append.edits, &outcome))
         return false;

@@ -9,6 +9,7 @@
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ void PeersTab::DeletePeer(const QByteArray &number)
     DataWrite::Outcome outcome;
     if (!edits.isEmpty()
         && !PeerFiles::writeBase(boxParent(),
-                                 dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                 dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                            OperationText::deleted(number, loaded->encoding), {number}),
                                  base, edits, &outcome))
         return;

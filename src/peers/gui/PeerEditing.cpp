@@ -12,6 +12,7 @@
 #include "peers/PeerEdits.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
+#include "peers/SipDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +53,7 @@ void PeersTab::Button1Click()
         OperationText::contextChange(number, contexts.value(contexts.size() - 1), context, loaded->encoding);
     DataWrite::Outcome outcome;
     if (!change.edits.isEmpty()
-        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip, operation, {number}),
+        && !PeerFiles::writeBase(boxParent(), dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver), operation, {number}),
                                  base, change.edits, &outcome))
         return;
     ShowPeer(number);
@@ -148,7 +149,7 @@ bool PeersTab::applyEditedText()
         return false;
     case PeerBase::SectionOutcome::Changed:
         if (!PeerFiles::writeBase(boxParent(),
-                                  dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                  dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                             OperationText::textEdit(m_editorNumber, encoding), {m_editorNumber}),
                                   base, change.edits, &outcome))
             return false;

@@ -8,6 +8,7 @@
 #include "app/gui/Shell.h"
 #include "app/gui/Widgets.h"
 #include "app/gui/WriteCheck.h"
+#include "peers/DialectGuess.h"
 #include "peers/PeerBase.h"
 #include "peers/gui/NumberListView.h"
 #include "peers/gui/PeerFiles.h"
@@ -263,6 +264,7 @@ bool PeersTab::LoadNumberList()
 {
     AppState &s = state();
     s.NumberList = {};
+    s.SipLooksLike.reset();
     if (!TextFile::isExistingFile(s.SipFileName))
         return false;
 
@@ -274,12 +276,28 @@ bool PeersTab::LoadNumberList()
         return false;
     }
     s.SipEncoding = loaded->encoding;
+    warnOfOtherDriver(loaded->base.data());
 
     const PeerBase::NumberList numbers = loaded->base.numbers();
     showNumbers(numbers);
     s.NumberCount = int(numbers.size());
     s.NumberList = numbers;
     return true;
+}
+
+void PeersTab::warnOfOtherDriver(QByteArrayView content)
+{
+    AppState &s = state();
+    const SipDriver driver = s.Settings.sipDriver;
+    s.SipLooksLike = DialectGuess::mismatch(content, driver);
+    if (!s.SipLooksLike)
+        return;
+    // Once per file and driver: the base is read again after every change.
+    const QString seen = QString::number(int(driver)) + s.SipFileName;
+    if (m_driverWarnings.contains(seen))
+        return;
+    m_driverWarnings.insert(seen);
+    MessageBox::warning(boxParent(), DialectGuess::boxText(BareFileName(s.SipFileName), *s.SipLooksLike));
 }
 
 void PeersTab::ShowPeer(const QByteArray &number)

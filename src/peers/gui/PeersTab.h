@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -164,6 +165,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Says once per file and driver when the base just read plainly is the
+    // other driver's file (AppState::SipLooksLike for the status bar).
+    void warnOfOtherDriver(QByteArrayView content);
     // Replaces the editor's text with PeerText, as the program's own change.
     void fillEditor();
     bool applyEditedText();
@@ -187,4 +191,5 @@ private:
     QByteArray m_editorNumber; // the number whose text the editor holds
     int m_editorRow = -1; // its row in lBox1 when the editor was filled
     int m_rowBeforePress = -1; // lBox1's current row when the mouse went down
+    QSet<QString> m_driverWarnings; // files told to look like the other driver's, by driver
 };

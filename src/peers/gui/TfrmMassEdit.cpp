@@ -15,6 +15,7 @@
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
 #include "peers/gui/RunLog.h"
+#include "peers/SipDriver.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -158,7 +159,7 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
     DataWrite::Outcome outcome;
     const bool saved = result.edits.isEmpty()
         || PeerFiles::storeBase(this,
-                                dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+                                dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                           OperationText::massSwitch(changed.size(), context, loaded->encoding),
                                           changed),
                                 loaded->base, result.edits, &reason, &outcome);

@@ -14,6 +14,7 @@
 #include "peers/gui/CheckRowsModel.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/NumberTab.h"
+#include "peers/SipDriver.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -160,7 +161,7 @@ void Tfrm_check::CheckBase()
     DataWrite::Outcome outcome;
     if (needsWrite) {
         QString reason;
-        const DataWrite::Request request = dataWrite(s, s.SipFileName, DataWrite::FileKind::Sip,
+        const DataWrite::Request request = dataWrite(s, s.SipFileName, SipDrivers::fileKind(s.Settings.sipDriver),
                                                      OperationText::check(repaired.size()), repaired);
         if (!PeerFiles::storeBase(this, request, loaded->base, edits, &reason, &outcome)) {
             // Nothing was stored: the rows say so, the last one says why, and
