@@ -1,7 +1,7 @@
 #pragma once
 
 #include "migration/PeerMapping.h"
-#include "peers/ParsedBase.h"
+#include "peers/ConfigSections.h"
 
 #include <QList>
 #include <memory>
@@ -12,11 +12,10 @@
 class ChanSipReader
 {
 public:
-    explicit ChanSipReader(const PeerBase::ParsedBase &base);
-    ~ChanSipReader();
-    ChanSipReader(const ChanSipReader &) = delete;
-    ChanSipReader &operator=(const ChanSipReader &) = delete;
+    // data must outlive the reader.
+    explicit ChanSipReader(QByteArrayView data);
 
+    const AsteriskConfig::Sections &sections() const { return *m_sections; }
     // The first section of that name that is neither a template nor an
     // addition, or -1.
     qsizetype numberSection(QByteArrayView number) const;
@@ -29,6 +28,5 @@ public:
     QList<qsizetype> ownSections(qsizetype s) const;
 
 private:
-    struct Data;
-    std::unique_ptr<Data> m_data;
+    std::shared_ptr<const AsteriskConfig::Sections> m_sections;
 };

@@ -15,22 +15,11 @@ namespace Migration {
 
 namespace {
 
-using PeerBase::Line;
 using PeerBase::LineEdit;
 using PeerBase::LineEdits;
 using PeerBase::ParsedBase;
-using PeerBase::Section;
-using PeerBase::TemplateSection;
 
 using PeerMapping::Object;
-
-// A line that holds only a comment (or is inside a block comment).
-bool isCommentLine(QByteArrayView text, ConfigSyntax::CommentFilter *filter, QByteArray *scratch)
-{
-    const int depthBefore = filter->depth();
-    const auto line = filter->filter(text, scratch);
-    return line.content.isEmpty() && (!ConfigSyntax::strip(text).isEmpty() || depthBefore > 0);
-}
 
 // The comment at the end of a key's line: from its first ";" that is not "\;".
 QByteArrayView trailingComment(QByteArrayView text)
@@ -57,12 +46,10 @@ class Planner
 public:
     Planner(const ParsedBase &sip, QByteArrayView pjsip)
         : m_sip(sip)
-        , m_reader(sip)
-        , m_target(QByteArray::fromRawData(pjsip.data(), pjsip.size()))
+        , m_reader(sip.data())
+        , m_target(AsteriskConfig::Sections::read(pjsip))
         , m_eol(eolOf(pjsip.isEmpty() ? sip.data() : pjsip, sip.isCrLfThroughout()))
     {
-        for (const Section &s : m_target.sections())
-            m_targetNames.insert(s.name.toByteArray().toLower(), &s);
     }
 
     const QByteArray &eol() const { return m_eol; }
@@ -73,17 +60,17 @@ public:
         auto found = m_templateMaps.constFind(s);
         if (found != m_templateMaps.constEnd())
             return *found;
-        const QByteArray name = m_sip.sections()[s].name.toByteArray();
+        const QByteArray name = m_reader.sections()[s].name.toByteArray();
         return *m_templateMaps.insert(s, PeerMapping::map(name, m_reader.vars(s), true));
     }
 
     PjsipSections::Source source(qsizetype s, bool isTemplate)
     {
         PjsipSections::Source source;
-        source.name = m_sip.sections()[s].name.toByteArray();
+        source.name = m_reader.sections()[s].name.toByteArray();
         source.isTemplate = isTemplate;
         for (const qsizetype base : m_reader.templateBases(s)) {
-            source.bases.append(m_sip.sections()[base].name.toByteArray());
+            source.bases.append(m_reader.sections()[base].name.toByteArray());
             source.baseMaps.append(templateMap(base));
         }
         source.full = isTemplate ? templateMap(s) : PeerMapping::map(source.name, m_reader.vars(s), false);
@@ -103,14 +90,14 @@ public:
             bool clash = false;
             QByteArray mine;
             for (const PjsipSections::Section &section : PjsipSections::render(src, m_eol)) {
-                const Section *existing = m_targetNames.value(section.name.toLower());
-                if (existing && (existing->flags & TemplateSection)) {
+                const qint32 existing = m_target->firstNamed(section.name);
+                if (existing >= 0 && (*m_target)[existing].isTemplate()) {
                     if (!reused->contains(section.name))
                         reused->append(section.name);
                     continue;
                 }
-                if (existing) {
-                    conflicts->append(conflictText(*existing));
+                if (existing >= 0) {
+                    conflicts->append(conflictText(existing));
                     clash = true;
                 }
                 mine += section.text;
@@ -122,13 +109,14 @@ public:
         }
     }
 
+    // Every section of the target named like the number (templates aside):
+    // whatever its type, writing ours beside it is not ours to decide.
     QStringList conflictsOf(QByteArrayView number) const
     {
         QStringList list;
-        for (auto it = m_targetNames.constFind(number.toByteArray().toLower());
-             it != m_targetNames.constEnd() && it.key() == number.toByteArray().toLower(); ++it) {
-            if (!((*it)->flags & TemplateSection))
-                list.prepend(conflictText(**it));
+        for (qint32 s = m_target->firstNamed(number); s >= 0; s = m_target->nextNamed(s)) {
+            if (!(*m_target)[s].isTemplate())
+                list.append(conflictText(s));
         }
         return list;
     }
@@ -137,7 +125,7 @@ public:
     {
         QByteArray text;
         for (const qsizetype own : m_reader.ownSections(s)) {
-            const Section &section = m_sip.sections()[own];
+            const AsteriskConfig::Section &section = m_reader.sections()[own];
             text += m_sip.data().sliced(section.at, section.endAt - section.at).toByteArray();
         }
         return text;
@@ -146,15 +134,15 @@ public:
     const ChanSipReader &reader() const { return m_reader; }
 
 private:
-    QString conflictText(const Section &section) const
+    QString conflictText(qsizetype s) const
     {
-        const QByteArrayView header = m_target.headerLine(section).text;
-        return QStringLiteral("строка %1: %2").arg(section.header + 1).arg(QString::fromUtf8(header));
+        const QByteArrayView header = m_target->headerLine(s).line.text;
+        return QStringLiteral("строка %1: %2").arg((*m_target)[s].header + 1).arg(QString::fromUtf8(header));
     }
 
     void comments(qsizetype s, PjsipSections::Source *source) const
     {
-        const Section &first = m_sip.sections()[s];
+        const AsteriskConfig::Section &first = m_reader.sections()[s];
         // Above the header: the comment lines right before it (up to a blank
         // line or a line that is not a comment).
         QList<QByteArray> above;
@@ -166,22 +154,23 @@ private:
             above.prepend(text.toByteArray());
         }
         source->above = above;
-        QByteArray scratch;
         for (const qsizetype own : m_reader.ownSections(s)) {
-            ConfigSyntax::CommentFilter filter;
-            for (const Line &line : m_sip.bodyLines(m_sip.sections()[own])) {
-                if (isCommentLine(line.text, &filter, &scratch)) {
-                    // Comment lines at the very end of a section are most
-                    // often the next section's: they go with it.
-                    source->inside.append({int(line.index), line.text.toByteArray()});
-                    continue;
-                }
-                const QByteArrayView comment = trailingComment(line.text);
-                if (!comment.isEmpty())
-                    source->trailing.insert(int(line.index), comment.toByteArray());
-            }
-            // Drop the trailing run of comments that belongs to the next header.
-            const qsizetype next = m_sip.sections()[own].end;
+            m_reader.sections().forEachLine(
+                own,
+                [&](const AsteriskConfig::ContentLine &l) {
+                    if (l.content.isEmpty()) {
+                        if (!ConfigSyntax::strip(l.line.text).isEmpty())
+                            source->inside.append({int(l.line.index), l.line.text.toByteArray()});
+                        return;
+                    }
+                    const QByteArrayView comment = trailingComment(l.line.text);
+                    if (!comment.isEmpty())
+                        source->trailing.insert(int(l.line.index), comment.toByteArray());
+                },
+                true);
+            // Comment lines at the very end of a section are most often the
+            // next section's: they go with it.
+            const qsizetype next = m_reader.sections()[own].end;
             int last = int(next) - 1;
             while (!source->inside.isEmpty() && source->inside.last().first == last
                    && ConfigSyntax::strip(source->inside.last().second).startsWith(';')) {
@@ -193,9 +182,8 @@ private:
 
     const ParsedBase &m_sip;
     ChanSipReader m_reader;
-    ParsedBase m_target;
+    std::shared_ptr<const AsteriskConfig::Sections> m_target;
     QByteArray m_eol;
-    QMultiHash<QByteArray, const Section *> m_targetNames;
     QHash<qsizetype, PeerMapping::Result> m_templateMaps;
     QSet<qsizetype> m_written;
 };
@@ -244,7 +232,7 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         }
         NumberPlan np;
         np.number = number;
-        np.line = int(sip.sections()[s].header);
+        np.line = int(planner.reader().sections()[s].header);
         np.sipText = planner.sectionText(s);
         np.conflicts = planner.conflictsOf(number);
         QByteArray templates;

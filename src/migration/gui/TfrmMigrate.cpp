@@ -127,7 +127,7 @@ void TfrmMigrate::prepare(const QByteArray &selected)
 {
     m_selected = selected;
     const QString sip = m_shell->state().SipFileName;
-    PjsipPath->setText(QFileInfo(sip).dir().filePath(QStringLiteral("pjsip.conf")));
+    PjsipPath->setText(QFileInfo(sip).absoluteDir().filePath(QStringLiteral("pjsip.conf")));
     RadioSelected->setEnabled(!selected.isEmpty());
     (selected.isEmpty() ? RadioAll : RadioSelected)->setChecked(true);
     RemoveCheck->setChecked(false);
