@@ -1,10 +1,12 @@
 #include "migration/Migration.h"
 
 #include "migration/ChanSipReader.h"
+#include "migration/MigrationTable.h"
 #include "migration/PjsipSections.h"
 #include "app/DisplayText.h"
 #include "peers/PeerEdits.h"
 #include "validation/ConfigSyntax.h"
+#include "validation/OptionLists.h"
 
 #include <QHash>
 #include <QSet>
@@ -50,7 +52,36 @@ public:
         , m_target(AsteriskConfig::Sections::read(pjsip))
         , m_eol(eolOf(pjsip.isEmpty() ? sip.data() : pjsip, sip.isCrLfThroughout()))
     {
+        // chan_sip starts every peer from the [general] values of the keys
+        // both know (context, codecs, dtmfmode, nat, language...); a PJSIP
+        // endpoint has no such defaults, so they are written out.
+        const qsizetype general = m_reader.numberSection("general");
+        if (general < 0)
+            return;
+        const auto &peerKeys = OptionLists::chanSipKeys(OptionLists::SipSection::Peer);
+        for (PeerMapping::Var v : m_reader.vars(general)) {
+            const MigrationTable::Entry *entry = MigrationTable::find(v.name);
+            if (!entry || !peerKeys.contains(v.name))
+                continue;
+            switch (entry->rule) {
+            case MigrationTable::Rule::Copy:
+            case MigrationTable::Rule::List:
+            case MigrationTable::Rule::Codecs:
+            case MigrationTable::Rule::Dtmf:
+            case MigrationTable::Rule::Nat:
+            case MigrationTable::Rule::Media:
+            case MigrationTable::Rule::Qualify:
+            case MigrationTable::Rule::QualifyFreq:
+                v.own = false;
+                m_defaults.append(v);
+                break;
+            default:
+                break;
+            }
+        }
     }
+
+    QList<PeerMapping::Var> vars(qsizetype s) const { return m_defaults + m_reader.vars(s); }
 
     const QByteArray &eol() const { return m_eol; }
 
@@ -61,7 +92,7 @@ public:
         if (found != m_templateMaps.constEnd())
             return *found;
         const QByteArray name = m_reader.sections()[s].name.toByteArray();
-        return *m_templateMaps.insert(s, PeerMapping::map(name, m_reader.vars(s), true));
+        return *m_templateMaps.insert(s, PeerMapping::map(name, vars(s), true));
     }
 
     PjsipSections::Source source(qsizetype s, bool isTemplate)
@@ -73,7 +104,7 @@ public:
             source.bases.append(m_reader.sections()[base].name.toByteArray());
             source.baseMaps.append(templateMap(base));
         }
-        source.full = isTemplate ? templateMap(s) : PeerMapping::map(source.name, m_reader.vars(s), false);
+        source.full = isTemplate ? templateMap(s) : PeerMapping::map(source.name, vars(s), false);
         comments(s, &source);
         return source;
     }
@@ -108,6 +139,11 @@ public:
             *text += mine;
         }
     }
+
+    // The templates templatesFor() wrote since the last number that moved
+    // are written by none when this one does not move either.
+    void forgetTemplates() { m_written = m_kept; }
+    void keepTemplates() { m_kept = m_written; }
 
     // Every section of the target named like the number (templates aside):
     // whatever its type, writing ours beside it is not ours to decide.
@@ -186,6 +222,8 @@ private:
     QByteArray m_eol;
     QHash<qsizetype, PeerMapping::Result> m_templateMaps;
     QSet<qsizetype> m_written;
+    QSet<qsizetype> m_kept;
+    QList<PeerMapping::Var> m_defaults;
 };
 
 } // namespace
@@ -238,6 +276,8 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         QByteArray templates;
         if (np.moved())
             planner.templatesFor(s, &templates, &np.conflicts, &result.reusedTemplates);
+        if (!np.moved())
+            planner.forgetTemplates();
         const PjsipSections::Source source = planner.source(s, false);
         QByteArray text;
         for (const PjsipSections::Section &section : PjsipSections::render(source, planner.eol()))
@@ -246,6 +286,7 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         for (const PeerMapping::Unmapped &u : source.full.report)
             np.report.append({number, u.key, u.note, u.line});
         if (np.moved()) {
+            planner.keepTemplates();
             appended += np.pjsipText;
             moved.insert(number);
             if (options.remove)

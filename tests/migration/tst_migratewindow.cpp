@@ -46,7 +46,7 @@ void TestMigrateWindow::previewAndMove()
         QCOMPARE(dialog->NumbersList->count(), 4);
         dialog->NumbersList->setCurrentRow(0);
         QVERIFY(dialog->PjsipText->toPlainText().startsWith(
-            QStringLiteral("[office-phone-endpoint](!)\ntype = endpoint\n\n[100](office-phone-endpoint)\n")));
+            QStringLiteral("[office-phone-endpoint](!)\ntype = endpoint\ncontext = default\n\n[100](office-phone-endpoint)\n")));
         QTest::mouseClick(dialog->MigrateButton, Qt::LeftButton);
         QCOMPARE(m_messages->texts().last(), QStringLiteral("Перенесено в %1: 4 номера").arg(dialog->PjsipPath->text()));
         // A second run finds every number there already.

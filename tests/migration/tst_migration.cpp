@@ -236,6 +236,28 @@ private slots:
         QVERIFY(plan.sip.contains("[102]"));
     }
 
+    void generalDefaults()
+    {
+        // chan_sip starts each peer from [general]; PJSIP has no such defaults.
+        const QByteArray sip = "[general]\nallow=ulaw\nlanguage=ru\nbindport=5060\n\n[201]\nsecret=x\nallow=g722\n";
+        const Migration::Plan plan = Migration::plan(PeerBase::ParsedBase(sip), {}, {}, {});
+        QCOMPARE(plan.numbers.size(), 1);
+        QVERIFY(plan.numbers[0].pjsipText.startsWith(
+            "[201]\ntype = endpoint\nallow = ulaw\nlanguage = ru\nallow = g722\nauth = 201\n"));
+        QVERIFY(plan.numbers[0].report.isEmpty());
+    }
+
+    void templateConflict()
+    {
+        // A plain section with the name of a PJSIP template the number needs.
+        const QByteArray target = "[office-aor]\ntype=aor\nmax_contacts=2\n";
+        const Migration::Plan plan = Migration::plan(PeerBase::ParsedBase(kSip), target, {}, {{"101", "102"}});
+        QCOMPARE(plan.numbers[0].conflicts, QStringList{QStringLiteral("строка 1: [office-aor]")});
+        QVERIFY(plan.numbers[1].moved());
+        QVERIFY(!plan.pjsip.contains("office-endpoint"));
+        QVERIFY(plan.pjsip.startsWith(target + "\n; Boss phone\n[102]\n"));
+    }
+
     void dialplan()
     {
         const QByteArray dialplan = "[internal]\n"
