@@ -62,6 +62,11 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
 
     QTemporaryDir dir;
+    // VESTARO_BENCH_KEEP=1 keeps the files to look at afterwards.
+    if (qEnvironmentVariableIsSet("VESTARO_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        std::printf("files in %s\n", qPrintable(dir.path()));
+    }
     // The history of the writes goes into the temporary folder too.
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("history"))));
     const QString sip = dir.filePath(QStringLiteral("sip.conf"));

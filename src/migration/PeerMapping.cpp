@@ -164,7 +164,8 @@ private:
             return;
         bool rport = false;
         bool symmetric = false;
-        bool unknown = false;
+        bool automatic = false;
+        QByteArrayView unknown;
         for (const QByteArrayView raw : ConfigSyntax::split(m_nat.value, ',')) {
             const QByteArrayView word = ConfigSyntax::strip(raw);
             if (isFalse(word)) {
@@ -179,16 +180,21 @@ private:
                 rport = true;
             else if (equalsNoCase(word, "comedia"))
                 symmetric = true;
-            else
-                unknown = true; // auto_force_rport, auto_comedia
+            else if (equalsNoCase(word, "auto_force_rport") || equalsNoCase(word, "auto_comedia"))
+                automatic = true;
+            else if (unknown.isEmpty())
+                unknown = word;
         }
         const QByteArray yes = "yes", no = "no";
         set(Endpoint, "rtp_symmetric", symmetric ? yes : no, m_nat);
         set(Endpoint, "force_rport", rport ? yes : no, m_nat);
         set(Endpoint, "rewrite_contact", rport ? yes : no, m_nat);
-        if (unknown)
+        if (automatic)
             report(m_nat, QStringLiteral("auto_force_rport и auto_comedia в PJSIP не определяются сами: "
                                          "перенесено только то, что задано явно"));
+        if (!unknown.isEmpty())
+            report(m_nat, QStringLiteral("Слово «%1» chan_sip не знает и пропускает; перенесено остальное")
+                              .arg(QString::fromUtf8(unknown)));
     }
 
     void media()
@@ -221,6 +227,10 @@ private:
 
     void auth()
     {
+        // An empty secret is no password in chan_sip: the number then takes
+        // calls without one, reported below like a missing one.
+        if (m_secret.line >= 0 && ConfigSyntax::strip(m_secret.value).isEmpty())
+            m_secret = {};
         if (m_secret.line >= 0) {
             set(Auth, "auth_type", "userpass", m_secret);
             set(Auth, "password", m_secret.value, m_secret);
@@ -232,7 +242,10 @@ private:
             report(m_md5, QStringLiteral("Перенесён как auth_type = md5 и md5_cred; в PJSIP это устарело, "
                                          "лучше задать password"));
         }
-        if (m_user.line >= 0)
+        const bool emptyUser = m_user.line >= 0 && ConfigSyntax::strip(m_user.value).isEmpty();
+        if (emptyUser && !m_template && m_result.has(Auth))
+            report(m_user, QStringLiteral("Пустое имя: PJSIP не создаст auth без username, взято имя номера"));
+        if (m_user.line >= 0 && !emptyUser)
             set(Auth, "username", m_user.value, m_user);
         else if (!m_template && m_result.has(Auth))
             set(Auth, "username", m_name.toByteArray(), {});

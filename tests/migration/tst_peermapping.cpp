@@ -33,6 +33,10 @@ private slots:
                                               << QByteArray("endpoint.rtp_symmetric=no; endpoint.force_rport=no; "
                                                             "endpoint.rewrite_contact=no; " + tail)
                                               << QByteArray("nat secret");
+        QTest::newRow("nat=never is no word of chan_sip")
+            << QByteArray("nat=never")
+            << QByteArray("endpoint.rtp_symmetric=no; endpoint.force_rport=no; endpoint.rewrite_contact=no; " + tail)
+            << QByteArray("nat secret");
         QTest::newRow("directmedia=nonat,update")
             << QByteArray("directmedia=nonat,update")
             << QByteArray("endpoint.direct_media=yes; endpoint.disable_direct_media_on_nat=yes; "
@@ -63,6 +67,10 @@ private slots:
                                               << QByteArray("endpoint.auth=7; endpoint.aors=7; auth.auth_type=userpass; "
                                                             "auth.password=x; auth.username=u")
                                               << QByteArray("md5secret");
+        QTest::newRow("empty user name and secret")
+            << QByteArray("secret=\nmd5secret=ab\nusername=")
+            << QByteArray("endpoint.auth=7; endpoint.aors=7; auth.auth_type=md5; auth.md5_cred=ab; auth.username=7")
+            << QByteArray("md5secret username");
         QTest::newRow("type and notes")
             << QByteArray("type=friend\ntype=peer\ncall-limit=1\nallowguest=no\ninsecure=invite\nsetvar=A=1\nsetvar=B=2")
             << QByteArray("endpoint.set_var=A=1; endpoint.set_var=B=2; " + tail)
