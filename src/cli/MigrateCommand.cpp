@@ -50,6 +50,10 @@ int migrate(const CliRun &run)
         return CliOutput::usage(all ? QStringLiteral("migrate: --all и номера вместе")
                                     : QStringLiteral("migrate: укажите номера или --all"),
                                 QStringLiteral("migrate"));
+    // The numbers move out of sip.conf: a PJSIP base is the target, never the source.
+    if (run.sources.driver == SipDriver::Pjsip)
+        return CliOutput::fail(QStringLiteral("migrate: номера переносятся из sip.conf: укажите его через --sip "
+                                              "(файл PJSIP — через --to)"));
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
