@@ -4,6 +4,8 @@
 #include "cli/CliHelp.h"
 #include "cli/CliOutput.h"
 
+#include <limits>
+
 namespace CliApp {
 
 namespace {
@@ -39,6 +41,9 @@ const QList<Command> &commands()
         {"undo", {}, 1, 1, true, CliCommands::undo},
         {"verify", {QStringLiteral("dialplan-contexts"), QStringLiteral("reload")}, 0, 1000000, false,
          CliCommands::verify},
+        {"migrate",
+         {QStringLiteral("to"), QStringLiteral("all"), QStringLiteral("remove"), QStringLiteral("dialplan-rewrite")},
+         0, std::numeric_limits<int>::max(), true, CliCommands::migrate},
     };
     return list;
 }

@@ -8,7 +8,7 @@ const QSet<QString> &valueOptions()
     static const QSet<QString> names = {
         QStringLiteral("sip"),   QStringLiteral("dialplan"), QStringLiteral("context"),  QStringLiteral("user"),
         QStringLiteral("codec"), QStringLiteral("host"),     QStringLiteral("template"), QStringLiteral("secret-file"),
-        QStringLiteral("timeout"), QStringLiteral("pjsip"), QStringLiteral("file"), QStringLiteral("max-count"),
+        QStringLiteral("timeout"), QStringLiteral("pjsip"), QStringLiteral("file"), QStringLiteral("max-count"), QStringLiteral("to"),
     };
     return names;
 }

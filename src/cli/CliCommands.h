@@ -29,6 +29,7 @@ int checkConfig(const CliRun &run);
 int history(const CliRun &run);
 int undo(const CliRun &run);
 int verify(const CliRun &run);
+int migrate(const CliRun &run);
 
 // Shared by the commands: the files, read, with the error said and the exit
 // code in *code when that fails.

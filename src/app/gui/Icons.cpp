@@ -45,6 +45,8 @@ QColor tileColor(Id id)
         return QColor(30, 140, 80);
     case History:
         return QColor(20, 140, 140);
+    case Migrate:
+        return QColor(160, 80, 170);
     case Login:
     case Phone:
     case Dialplan:
@@ -124,6 +126,13 @@ void drawGlyph(QPainter &p, Id id)
         p.drawPath(path);
         break;
     }
+    case Migrate: // a box, an arrow out of it into another box
+        p.drawRect(QRectF(5, 9, 8, 14));
+        p.drawRect(QRectF(19, 9, 8, 14));
+        p.drawLine(QPointF(10, 16), QPointF(23, 16));
+        p.drawLine(QPointF(19, 12), QPointF(23, 16));
+        p.drawLine(QPointF(19, 20), QPointF(23, 16));
+        break;
     case Export:
         p.drawLine(QPointF(16, 7), QPointF(16, 19));
         p.drawLine(QPointF(11, 12), QPointF(16, 7));

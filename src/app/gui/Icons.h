@@ -37,6 +37,7 @@ enum Id {
     Terminal,
     ConfigCheck,
     History,
+    Migrate,
     // The program's own icon: the window's, the desktop entry's and the package's.
     App,
 };

@@ -64,6 +64,7 @@ PeersTab::PeersTab(Shell *shell)
     connect(ToolButton25, &QToolButton::clicked, this, [this] { ToolButton25Click(); });
     connect(HistoryButton, &QToolButton::clicked, this, [this] { HistoryButtonClick(); });
     connect(VerifyButton, &QToolButton::clicked, this, [this] { m_shell->verifyWithExchange(); });
+    connect(MigrateButton, &QToolButton::clicked, this, [this] { MigrateButtonClick(); });
     connect(find_btn, &QToolButton::clicked, this, [this] { find_btnClick(); });
     connect(find_ed, &QLineEdit::returnPressed, this, [this] { find_edKeyPress(QChar(13)); });
     connect(filterbox, &QComboBox::activated, this, [this] { filterboxChange(); });
@@ -112,6 +113,8 @@ void PeersTab::buildNumberPanel()
                                            QStringLiteral("История изменений"), QStringLiteral("История изменений"));
     VerifyButton = Widgets::addToolButton(TlBar, "VerifyButton", Icons::icon(Icons::AmiConnected),
                                           QStringLiteral("Сверить со станцией"), QStringLiteral("Сверить со станцией"));
+    MigrateButton = Widgets::addToolButton(TlBar, "MigrateButton", Icons::icon(Icons::Migrate),
+                                           QStringLiteral("Перенос в PJSIP"), QStringLiteral("Перенос в PJSIP"));
     // Wide enough for every button of the bar: none hides behind its overflow arrow.
     pnl1->setFixedWidth(qMax(pnl1->width(), TlBar->sizeHint().width() + 4));
 

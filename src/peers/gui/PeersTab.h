@@ -29,6 +29,7 @@ class Shell;
 class Tfrm_check;
 class Tfrm_newsip;
 class TfrmMassEdit;
+class TfrmMigrate;
 struct AppState;
 
 // The "Управление SIP номерами" tab: the number list on the left and the
@@ -90,6 +91,8 @@ public:
     // The base check and the mass switch dialogs.
     void ToolButton6Click();
     void HistoryButtonClick();
+    // "Перенос в PJSIP" (migration/gui/PeerMigration.cpp).
+    void MigrateButtonClick();
     void ToolButton7Click();
     // "Проверка конфигурации": the findings of sip.conf as Asterisk reads it;
     // choosing one shows its number.
@@ -134,6 +137,7 @@ public:
     QToolButton *ConfigCheckButton;
     QToolButton *HistoryButton;
     QToolButton *VerifyButton;
+    QToolButton *MigrateButton;
     QFrame *filter_pnl;
     QLabel *filterlabel;
     QComboBox *filterbox;
@@ -183,6 +187,7 @@ private:
     Tfrm_check *m_check = nullptr;
     TfrmConfigCheck *m_configCheck = nullptr;
     HistoryDialog *m_history = nullptr; // made when first opened
+    TfrmMigrate *m_migrate = nullptr; // the same
     QByteArray m_shownNumber; // the number PeerText belongs to
     bool m_canAddContext = false; // applying a context adds a line where the number has none
     QByteArray m_editorNumber; // the number whose text the editor holds

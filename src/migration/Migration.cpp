@@ -1,0 +1,336 @@
+#include "migration/Migration.h"
+
+#include "migration/ChanSipReader.h"
+#include "migration/MigrationTable.h"
+#include "migration/PjsipSections.h"
+#include "app/DisplayText.h"
+#include "peers/PeerEdits.h"
+#include "validation/ConfigSyntax.h"
+#include "validation/OptionLists.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Migration {
+
+namespace {
+
+using PeerBase::LineEdit;
+using PeerBase::LineEdits;
+using PeerBase::ParsedBase;
+
+using PeerMapping::Object;
+
+// The comment at the end of a key's line: from its first ";" that is not "\;".
+QByteArrayView trailingComment(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == ';')
+            return text.sliced(i);
+    }
+    return {};
+}
+
+QByteArray eolOf(QByteArrayView content, bool crlfDefault)
+{
+    const qsizetype lf = content.indexOf('\n');
+    if (lf < 0)
+        return crlfDefault ? "\r\n" : "\n";
+    return lf > 0 && content[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+class Planner
+{
+public:
+    Planner(const ParsedBase &sip, QByteArrayView pjsip)
+        : m_sip(sip)
+        , m_reader(sip.data())
+        , m_target(AsteriskConfig::Sections::read(pjsip))
+        , m_eol(eolOf(pjsip.isEmpty() ? sip.data() : pjsip, sip.isCrLfThroughout()))
+    {
+        // chan_sip starts every peer from the [general] values of the keys
+        // both know (context, codecs, dtmfmode, nat, language...); a PJSIP
+        // endpoint has no such defaults, so they are written out.
+        const qsizetype general = m_reader.numberSection("general");
+        if (general < 0)
+            return;
+        const auto &peerKeys = OptionLists::chanSipKeys(OptionLists::SipSection::Peer);
+        for (PeerMapping::Var v : m_reader.vars(general)) {
+            const MigrationTable::Entry *entry = MigrationTable::find(v.name);
+            if (!entry || !peerKeys.contains(v.name))
+                continue;
+            switch (entry->rule) {
+            case MigrationTable::Rule::Copy:
+            case MigrationTable::Rule::List:
+            case MigrationTable::Rule::Codecs:
+            case MigrationTable::Rule::Dtmf:
+            case MigrationTable::Rule::Nat:
+            case MigrationTable::Rule::Media:
+            case MigrationTable::Rule::Qualify:
+            case MigrationTable::Rule::QualifyFreq:
+                v.own = false;
+                m_defaults.append(v);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    QList<PeerMapping::Var> vars(qsizetype s) const { return m_defaults + m_reader.vars(s); }
+
+    const QByteArray &eol() const { return m_eol; }
+
+    // The mapping of a chan_sip template as a base of others.
+    const PeerMapping::Result &templateMap(qsizetype s)
+    {
+        auto found = m_templateMaps.constFind(s);
+        if (found != m_templateMaps.constEnd())
+            return *found;
+        const QByteArray name = m_reader.sections()[s].name.toByteArray();
+        return *m_templateMaps.insert(s, PeerMapping::map(name, vars(s), true));
+    }
+
+    PjsipSections::Source source(qsizetype s, bool isTemplate)
+    {
+        PjsipSections::Source source;
+        source.name = m_reader.sections()[s].name.toByteArray();
+        source.isTemplate = isTemplate;
+        for (const qsizetype base : m_reader.templateBases(s)) {
+            source.bases.append(m_reader.sections()[base].name.toByteArray());
+            source.baseMaps.append(templateMap(base));
+        }
+        source.full = isTemplate ? templateMap(s) : PeerMapping::map(source.name, vars(s), false);
+        comments(s, &source);
+        return source;
+    }
+
+    // The PJSIP templates s needs that are neither in the target nor written
+    // by this plan already, bases first.
+    void templatesFor(qsizetype s, QByteArray *text, QStringList *conflicts, QList<QByteArray> *reused)
+    {
+        for (const qsizetype base : m_reader.templateBases(s)) {
+            if (m_written.contains(base))
+                continue;
+            templatesFor(base, text, conflicts, reused);
+            const PjsipSections::Source src = source(base, true);
+            bool clash = false;
+            QByteArray mine;
+            for (const PjsipSections::Section &section : PjsipSections::render(src, m_eol)) {
+                const qint32 existing = m_target->firstNamed(section.name);
+                if (existing >= 0 && (*m_target)[existing].isTemplate()) {
+                    if (!reused->contains(section.name))
+                        reused->append(section.name);
+                    continue;
+                }
+                if (existing >= 0) {
+                    conflicts->append(conflictText(existing));
+                    clash = true;
+                }
+                mine += section.text;
+            }
+            if (clash)
+                continue;
+            m_written.insert(base);
+            *text += mine;
+        }
+    }
+
+    // The templates templatesFor() wrote since the last number that moved
+    // are written by none when this one does not move either.
+    void forgetTemplates() { m_written = m_kept; }
+    void keepTemplates() { m_kept = m_written; }
+
+    // Every section of the target named like the number (templates aside):
+    // whatever its type, writing ours beside it is not ours to decide.
+    QStringList conflictsOf(QByteArrayView number) const
+    {
+        QStringList list;
+        for (qint32 s = m_target->firstNamed(number); s >= 0; s = m_target->nextNamed(s)) {
+            if (!(*m_target)[s].isTemplate())
+                list.append(conflictText(s));
+        }
+        return list;
+    }
+
+    QByteArray sectionText(qsizetype s) const
+    {
+        QByteArray text;
+        for (const qsizetype own : m_reader.ownSections(s)) {
+            const AsteriskConfig::Section &section = m_reader.sections()[own];
+            text += m_sip.data().sliced(section.at, section.endAt - section.at).toByteArray();
+        }
+        return text;
+    }
+
+    const ChanSipReader &reader() const { return m_reader; }
+
+private:
+    QString conflictText(qsizetype s) const
+    {
+        const QByteArrayView header = m_target->headerLine(s).line.text;
+        return QStringLiteral("строка %1: %2").arg((*m_target)[s].header + 1).arg(QString::fromUtf8(header));
+    }
+
+    void comments(qsizetype s, PjsipSections::Source *source) const
+    {
+        const AsteriskConfig::Section &first = m_reader.sections()[s];
+        // Above the header: the comment lines right before it (up to a blank
+        // line or a line that is not a comment).
+        QList<QByteArray> above;
+        for (qsizetype i = first.header - 1; i >= 0; --i) {
+            const QByteArrayView text = m_sip.line(i);
+            const QByteArrayView stripped = ConfigSyntax::strip(text);
+            if (stripped.isEmpty() || stripped[0] != ';')
+                break;
+            above.prepend(text.toByteArray());
+        }
+        source->above = above;
+        for (const qsizetype own : m_reader.ownSections(s)) {
+            m_reader.sections().forEachLine(
+                own,
+                [&](const AsteriskConfig::ContentLine &l) {
+                    if (l.content.isEmpty()) {
+                        if (!ConfigSyntax::strip(l.line.text).isEmpty())
+                            source->inside.append({int(l.line.index), l.line.text.toByteArray()});
+                        return;
+                    }
+                    const QByteArrayView comment = trailingComment(l.line.text);
+                    if (!comment.isEmpty())
+                        source->trailing.insert(int(l.line.index), comment.toByteArray());
+                },
+                true);
+            // Comment lines at the very end of a section are most often the
+            // next section's: they go with it.
+            const qsizetype next = m_reader.sections()[own].end;
+            int last = int(next) - 1;
+            while (!source->inside.isEmpty() && source->inside.last().first == last
+                   && ConfigSyntax::strip(source->inside.last().second).startsWith(';')) {
+                source->inside.removeLast();
+                --last;
+            }
+        }
+    }
+
+    const ParsedBase &m_sip;
+    ChanSipReader m_reader;
+    std::shared_ptr<const AsteriskConfig::Sections> m_target;
+    QByteArray m_eol;
+    QHash<qsizetype, PeerMapping::Result> m_templateMaps;
+    QSet<qsizetype> m_written;
+    QSet<qsizetype> m_kept;
+    QList<PeerMapping::Var> m_defaults;
+};
+
+} // namespace
+
+using PeerBase::LineEdit;
+using PeerBase::LineEdits;
+using PeerBase::ParsedBase;
+
+QList<ReportLine> Plan::report() const
+{
+    QList<ReportLine> lines;
+    for (const NumberPlan &number : numbers)
+        lines += number.report;
+    return lines;
+}
+
+int Plan::movedCount() const
+{
+    return int(std::count_if(numbers.begin(), numbers.end(), [](const NumberPlan &n) { return n.moved(); }));
+}
+
+Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView dialplan, const Options &options)
+{
+    Plan result;
+    Planner planner(sip, pjsip);
+    QList<QByteArray> asked = options.numbers;
+    if (asked.isEmpty()) {
+        QSet<QByteArray> seen;
+        for (const QByteArray &n : sip.numbers().toList()) {
+            if (!seen.contains(n)) {
+                seen.insert(n);
+                asked.append(n);
+            }
+        }
+    }
+    QByteArray appended;
+    LineEdits removal;
+    QSet<QByteArray> moved;
+    for (const QByteArray &number : asked) {
+        const qsizetype s = planner.reader().numberSection(number);
+        if (s < 0) {
+            result.notFound.append(QString::fromUtf8(number));
+            continue;
+        }
+        NumberPlan np;
+        np.number = number;
+        np.line = int(planner.reader().sections()[s].header);
+        np.sipText = planner.sectionText(s);
+        np.conflicts = planner.conflictsOf(number);
+        QByteArray templates;
+        if (np.moved())
+            planner.templatesFor(s, &templates, &np.conflicts, &result.reusedTemplates);
+        if (!np.moved())
+            planner.forgetTemplates();
+        const PjsipSections::Source source = planner.source(s, false);
+        QByteArray text;
+        for (const PjsipSections::Section &section : PjsipSections::render(source, planner.eol()))
+            text += section.text;
+        np.pjsipText = templates + text;
+        for (const PeerMapping::Unmapped &u : source.full.report)
+            np.report.append({number, u.key, u.note, u.line});
+        if (np.moved()) {
+            planner.keepTemplates();
+            appended += np.pjsipText;
+            moved.insert(number);
+            if (options.remove)
+                removal += PeerBase::DeletePeer(sip, number);
+        }
+        result.numbers.append(np);
+    }
+    if (!appended.isEmpty()) {
+        const QByteArray eol = planner.eol();
+        QByteArray before = pjsip.toByteArray();
+        if (!before.isEmpty() && !before.endsWith('\n'))
+            before += eol;
+        if (!before.isEmpty() && !before.endsWith(eol + eol) && before != eol)
+            before += eol;
+        appended.chop(eol.size()); // no blank line after the last one
+        // One encoding per file: the moved text is the target's when the
+        // target already says which one it is.
+        const auto fromEnc = DisplayText::detect(sip.data());
+        const auto toEnc = DisplayText::detect(pjsip);
+        if (fromEnc != toEnc && !pjsip.isEmpty() && DisplayText::detect(appended) != toEnc) {
+            QByteArray converted;
+            QString refused;
+            if (DisplayText::encode(DisplayText::decode(appended, fromEnc), toEnc, &converted, &refused))
+                appended = converted;
+            else
+                result.encodingProblem = DisplayText::refusal(refused, toEnc, QString());
+        }
+        result.appended = appended;
+        result.pjsip = before + appended;
+    } else {
+        result.pjsip = pjsip.toByteArray();
+    }
+    if (!removal.isEmpty()) {
+        std::sort(removal.begin(), removal.end(),
+                  [](const LineEdit &a, const LineEdit &b) { return a.first < b.first; });
+        result.sip = sip.render(removal);
+        result.sipChanged = true;
+    }
+    result.dialplanRefs = DialplanRefs::find(dialplan, [&](QByteArrayView n) { return moved.contains(n.toByteArray()); });
+    if (options.rewriteDialplan) {
+        result.dialplan = DialplanRefs::rewrite(dialplan, result.dialplanRefs);
+        result.dialplanChanged = result.dialplan != dialplan;
+    }
+    return result;
+}
+
+} // namespace Migration
