@@ -235,7 +235,15 @@ void TestMainWindow::statusPanelFollowsWidth()
     QVERIFY(narrow + others <= 818);
     // At the narrowest the picture beside "Применить" stays clear of it.
     QVERIFY(!frm.peersTab->Image3->geometry().intersects(frm.peersTab->Button1->geometry()));
+    // Shown, the picture stays within the rule that spans its box, never cut by the box's edge.
+    auto *tab = frm.peersTab;
+    const auto pictureFits = [tab] {
+        return tab->Image3->isHidden() || tab->Image3->geometry().right() <= tab->Bevel1->geometry().right();
+    };
+    QVERIFY(pictureFits());
     frm.resize(1000, 700);
+    QTRY_VERIFY(!tab->Image3->isHidden());
+    QVERIFY(pictureFits());
     QTRY_COMPARE(frm.StBarPanel[0]->width(), narrow + 182);
     // The number panel is 284 wide, or as wide as its tool bar needs.
     QCOMPARE(frm.peersTab->MemPanel->width(), 1000 - 332 - (frm.peersTab->pnl1->width() - 284));

@@ -255,8 +255,11 @@ void PeersTab::applyLayout(int W, int H)
     MemPanel->resize(qMax(0, W - 332), qMax(0, H - 322));
     Button3->move(Button3->x(), H - 180);
     Bevel1->resize(qMax(0, W - 407), Bevel1->height());
-    // The picture never covers the button beside it.
-    Image3->move(qMax(W - 380, Button1->geometry().right() + 6), Image3->y());
+    // The picture never covers the button beside it, and where the box has no room
+    // left for it (a wide tool bar at a narrow window) it is not shown rather than cut.
+    const int pictureX = qMax(W - 380, Button1->geometry().right() + 6);
+    Image3->move(pictureX, Image3->y());
+    Image3->setVisible(pictureX + Image3->width() <= Bevel1->geometry().right());
     if (ftpLogPanel->isVisibleTo(MemPanel)) {
         const int memoHeight = MemPanel->height() - 50 - Label3->sizeHint().height() - Splitter1->handleWidth();
         Splitter1->setSizes({qMax(0, memoHeight), qMax(0, MemPanel->height() - memoHeight)});
