@@ -4,6 +4,7 @@
 #include "history/HistoryPlace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -18,9 +19,10 @@ const char *const HistoryRepo::kBranch = "refs/heads/main";
 
 namespace {
 
-// Attempts at adding a change while other programs add theirs; each waits a
-// little longer, about two seconds in all.
-constexpr int kAttempts = 60;
+// How long adding a change keeps trying while other programs add theirs. A
+// count of attempts alone gave up too soon on a loaded machine, where the other
+// writer holds the branch through its own slow sync.
+constexpr qint64 kCommitWaitMs = 10000;
 // A branch lock older than this was left by a program that died while holding it.
 constexpr qint64 kStaleLockSeconds = 30;
 
@@ -208,7 +210,9 @@ bool HistoryRepo::commit(const NewChange &change, git_oid *id, QString *error, g
 {
     git_oid parentId;
     bool withParent = false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
         const int rc = tryCommit(change, id, &parentId, &withParent);
         if (rc == 0) {
             if (parent && withParent)
@@ -221,7 +225,10 @@ bool HistoryRepo::commit(const NewChange &change, git_oid *id, QString *error, g
             break;
         if (rc == GIT_ELOCKED)
             clearStaleLock();
-        QThread::usleep(1000 + QRandomGenerator::global()->bounded(1000 * (1 + attempt / 4)));
+        if (waited.elapsed() > kCommitWaitMs)
+            break;
+        // Each wait a little longer, up to about 16 ms.
+        QThread::usleep(1000 + QRandomGenerator::global()->bounded(1000 * (1 + qMin(attempt, 60) / 4)));
     }
     *error = failure(QStringLiteral("не удается записать изменение в историю"));
     return false;
