@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -77,18 +78,38 @@ std::unique_ptr<HistoryRepo> HistoryRepo::open(const QString &path, bool create,
     }
     if (!makeFolders(QFileInfo(path).absolutePath(), error))
         return {};
-    git_repository_init_options options;
-    git_repository_init_options_init(&options, GIT_REPOSITORY_INIT_OPTIONS_VERSION);
-    options.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKDIR;
-    options.initial_head = "main";
-    options.description = "Vestaro: history of the exchange's configuration files";
-    if (git_repository_init_ext(&raw, native.constData(), &options) < 0) {
-        *error = failure(QStringLiteral("не удается создать историю %1").arg(path));
+    // Made whole in a folder of its own and then renamed into place, so that
+    // two programs making the history of one exchange at the same time never
+    // see each other's half-made repository: the later rename fails and that
+    // program opens the one that won.
+    QByteArray temp = native + ".new-XXXXXX";
+    if (!::mkdtemp(temp.data())) {
+        *error = QStringLiteral("не удается создать историю %1: %2").arg(path, TextFile::reasonFor(errno, true));
         return {};
     }
-    QFile sourceFile(HistoryPlace::sourceFile(path));
-    if (!source.isEmpty() && sourceFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    git_repository_init_options options;
+    git_repository_init_options_init(&options, GIT_REPOSITORY_INIT_OPTIONS_VERSION);
+    options.flags = GIT_REPOSITORY_INIT_BARE;
+    options.initial_head = "main";
+    options.description = "Vestaro: history of the exchange's configuration files";
+    if (git_repository_init_ext(&raw, temp.constData(), &options) < 0) {
+        *error = failure(QStringLiteral("не удается создать историю %1").arg(path));
+        QDir(QFile::decodeName(temp)).removeRecursively();
+        return {};
+    }
+    git_repository_free(raw);
+    raw = nullptr;
+    QFile sourceFile(HistoryPlace::sourceFile(QFile::decodeName(temp)));
+    if (!source.isEmpty() && sourceFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         sourceFile.write(source.toUtf8() + '\n');
+        sourceFile.close();
+    }
+    if (::rename(temp.constData(), native.constData()) != 0)
+        QDir(QFile::decodeName(temp)).removeRecursively(); // another program made it first
+    if (git_repository_open_bare(&raw, native.constData()) < 0) {
+        *error = failure(QStringLiteral("не удается открыть историю %1").arg(path));
+        return {};
+    }
     return std::unique_ptr<HistoryRepo>(new HistoryRepo(Git::Repository(raw), path));
 }
 

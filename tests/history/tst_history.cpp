@@ -308,15 +308,22 @@ void TestHistory::twoWritersLoseNoCommit()
     const QString sip = m_dir->file(QStringLiteral("sip.conf"));
     const QString dialplan = m_dir->file(QStringLiteral("extensions.conf"));
     // The content is a comment: every write passes the check.
-    auto writer = [](const QString &path, const QByteArray &tag) {
-        for (int i = 0; i < kWrites; ++i)
-            DataWrite::commit(request(path, QString::fromLatin1(tag + QByteArray::number(i))),
-                              "; " + tag + QByteArray::number(i));
+    QStringList problems[2];
+    auto writer = [&problems](const QString &path, const QByteArray &tag, int which) {
+        for (int i = 0; i < kWrites; ++i) {
+            const DataWrite::Outcome outcome =
+                DataWrite::commit(request(path, QString::fromLatin1(tag + QByteArray::number(i))),
+                                  "; " + tag + QByteArray::number(i));
+            if (!outcome.historyProblem.isEmpty())
+                problems[which].append(outcome.historyProblem);
+        }
     };
-    std::thread a(writer, sip, QByteArray("sip "));
-    std::thread b(writer, dialplan, QByteArray("dialplan "));
+    std::thread a(writer, sip, QByteArray("sip "), 0);
+    std::thread b(writer, dialplan, QByteArray("dialplan "), 1);
     a.join();
     b.join();
+    QVERIFY2(problems[0].isEmpty() && problems[1].isEmpty(),
+             qPrintable((problems[0] + problems[1]).join(QLatin1Char('\n'))));
     const QList<ChangeLog::Entry> entries = changesOf(sip);
     QCOMPARE(entries.size(), 2 * kWrites);
     QCOMPARE(changesOf(sip, QStringLiteral("extensions.conf")).size(), kWrites);
