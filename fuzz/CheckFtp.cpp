@@ -121,7 +121,9 @@ QString ftpListings(const QByteArray &data)
         FUZZ_EXPECT(!entry->name.isEmpty() && entry->name != "." && entry->name != "..",
                     "an entry with no name or for the folder itself");
         FUZZ_EXPECT(entry->size >= -1, "an entry with a negative size");
-        const bool link = !mlsd && line.startsWith('l') && line.contains(entry->name + " -> ");
+        // A listing line may start with blanks; its type is the first letter after them.
+        const QByteArray mode = line.trimmed();
+        const bool link = !mlsd && mode.startsWith('l') && line.contains(entry->name + " -> ");
         FUZZ_EXPECT(line.endsWith(entry->name) || link, "an entry name that is not the end of its line");
     }
     FUZZ_EXPECT(next == entries.size(), "the listing has entries no line gives");

@@ -1,9 +1,9 @@
 // The operations that change sip.conf, on any file: each touches only the
 // lines of the numbers it names, the file reads back as the operation says,
 // and the whole-base runs give what running them number by number gives.
+#include "EditChecks.h"
 #include "FuzzChecks.h"
 
-#include "app/TextFile.h"
 #include "peers/ParsedBase.h"
 #include "peers/MassSwitch.h"
 #include "peers/PeerBase.h"
@@ -19,51 +19,17 @@ namespace {
 
 using namespace PeerBase;
 
-// The edits stay in order and inside the file; every line an edit replaces
-// lies in one of the sections given, and an insertion sits inside one of them
-// or right after its last line; no written line holds a line end. Every line
-// outside the edits comes back.
+// Inside: a line of one of the sections given, or an insertion right after one's last line.
 QString checkEdits(const ParsedBase &base, const LineEdits &edits, const QList<qsizetype> &sections)
 {
-    auto within = [&](qsizetype line, bool insertion) {
+    return FuzzChecks::checkEdits(base, edits, [&](qsizetype line, bool insertion) {
         for (const qsizetype s : sections) {
             const Section &section = base.sections()[s];
             if (line >= section.header && (insertion ? line <= section.end : line < section.end))
                 return true;
         }
         return false;
-    };
-    qsizetype next = 0;
-    for (const LineEdit &edit : edits) {
-        FUZZ_EXPECT(edit.first >= next && edit.count >= 0 && edit.first + edit.count <= base.lineCount(),
-                    "edits out of order or outside the file");
-        FUZZ_EXPECT(edit.count > 0 || within(edit.first, true), "an insertion outside the number's sections");
-        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
-            FUZZ_EXPECT(within(i, false), "an edit outside the number's sections");
-        for (const QByteArray &line : edit.lines)
-            FUZZ_EXPECT(!line.contains('\r') && !line.contains('\n'), "an edit writes a line end inside a line");
-        next = edit.first + edit.count;
-    }
-
-    const QList<QByteArray> out = base.renderLines(edits);
-    qsizetype at = 0;
-    next = 0;
-    auto untouchedUpTo = [&](qsizetype end) {
-        for (; next < end; ++next, ++at) {
-            if (at >= out.size() || out[at] != base.line(next))
-                return false;
-        }
-        return true;
-    };
-    for (const LineEdit &edit : edits) {
-        FUZZ_EXPECT(untouchedUpTo(edit.first), "a line outside the edits changed");
-        FUZZ_EXPECT(out.mid(at, edit.lines.size()) == edit.lines, "an edit's lines were not written as given");
-        at += edit.lines.size();
-        next = edit.first + edit.count;
-    }
-    FUZZ_EXPECT(untouchedUpTo(base.lineCount()) && at == out.size(), "a line after the edits changed");
-    FUZZ_EXPECT(base.render(edits) == TextFile::joinCrLf(out), "the written bytes are not the edited lines");
-    return {};
+    });
 }
 
 QList<QByteArray> without(QList<QByteArray> numbers, const QByteArray &number)

@@ -2,9 +2,9 @@
 // operation's edits stay in order, inside the file and inside the number's
 // objects, the lines outside them come back as they were, and the file reads
 // back as the operation says.
+#include "EditChecks.h"
 #include "FuzzChecks.h"
 
-#include "app/TextFile.h"
 #include "peers/ConfigSections.h"
 #include "peers/EffectiveValues.h"
 #include "peers/NumberBase.h"
@@ -19,48 +19,18 @@ namespace {
 
 using namespace PeerBase;
 
-// The edits are in order and inside the file, write no line end inside a
-// line, touch (or, for an insertion, follow) only lines of the sections
-// given, and every other line comes back byte for byte.
+// Inside: a line of one of the objects' sections given, or an insertion
+// right after one's last line.
 QString checkEdits(const ParsedBase &base, const AsteriskConfig::Sections &x, const LineEdits &edits,
                    const QList<qint32> &sections)
 {
-    auto within = [&](qsizetype line, bool insertion) {
+    return FuzzChecks::checkEdits(base, edits, [&](qsizetype line, bool insertion) {
         for (const qint32 s : sections) {
             if (line >= x[s].header && (insertion ? line <= x[s].end : line < x[s].end))
                 return true;
         }
         return false;
-    };
-    qsizetype next = 0;
-    for (const LineEdit &edit : edits) {
-        FUZZ_EXPECT(edit.first >= next && edit.count >= 0 && edit.first + edit.count <= base.lineCount(),
-                    "edits out of order or outside the file");
-        FUZZ_EXPECT(edit.count > 0 || within(edit.first, true), "an insertion outside the number's objects");
-        for (qsizetype i = edit.first; i < edit.first + edit.count; ++i)
-            FUZZ_EXPECT(within(i, false), "an edit outside the number's objects");
-        for (const QByteArray &line : edit.lines)
-            FUZZ_EXPECT(!line.contains('\r') && !line.contains('\n'), "an edit writes a line end inside a line");
-        next = edit.first + edit.count;
-    }
-    const QList<QByteArray> out = base.renderLines(edits);
-    qsizetype at = 0;
-    next = 0;
-    auto untouchedUpTo = [&](qsizetype end) {
-        for (; next < end; ++next, ++at) {
-            if (at >= out.size() || out[at] != base.line(next))
-                return false;
-        }
-        return true;
-    };
-    for (const LineEdit &edit : edits) {
-        FUZZ_EXPECT(untouchedUpTo(edit.first), "a line outside the edits changed");
-        at += edit.lines.size();
-        next = edit.first + edit.count;
-    }
-    FUZZ_EXPECT(untouchedUpTo(base.lineCount()) && at == out.size(), "a line after the edits changed");
-    FUZZ_EXPECT(base.render(edits) == TextFile::joinCrLf(out), "the written bytes are not the edited lines");
-    return {};
+    });
 }
 
 QList<QByteArray> numbersOf(const QByteArray &bytes)

@@ -154,7 +154,7 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
         x.m_sections.back().end = lines;
         x.m_sections.back().endAt = data.size();
     }
-    x.m_endsInComment = filter.depth() > 0;
+    x.m_endsInComment = filter.depth() != 0; // below zero after a stray "--;"
     x.resolve();
     return out;
 }

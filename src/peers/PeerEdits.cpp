@@ -68,38 +68,9 @@ namespace {
 void diffSection(const ParsedBase &base, const Section &section, const QList<QByteArray> &edited,
                  LineEdits *edits)
 {
-    const QList<Line> old = shownLines(base, section);
-    QList<QByteArrayView> oldText;
-    oldText.reserve(old.size());
-    for (const Line &line : old)
-        oldText.append(line.text);
-
-    QList<QPair<qsizetype, qsizetype>> matches = LineDiff::commonLines(oldText, edited);
-    matches.append({old.size(), edited.size()}); // end mark
-
     Line anchor = base.headerLine(section); // added lines go right after this line
     anchor.index = section.header;
-    qsizetype oi = 0;
-    qsizetype ni = 0;
-    for (const auto &[mi, mj] : matches) {
-        // Between two kept lines: old[oi, mi) gave way to edited[ni, mj).
-        const qsizetype removed = mi - oi;
-        const qsizetype added = mj - ni;
-        const qsizetype paired = qMin(removed, added);
-        for (qsizetype k = 0; k < paired; ++k) {
-            anchor = old[oi + k];
-            if (oldText[oi + k] != edited[ni + k])
-                edits->append({anchor.index, 1, {edited[ni + k]}, anchor.at});
-        }
-        for (qsizetype k = paired; k < removed; ++k)
-            edits->append({old[oi + k].index, 1, {}, old[oi + k].at});
-        if (added > paired)
-            edits->append({anchor.index + 1, 0, edited.mid(ni + paired, added - paired), anchor.next});
-        if (mi < old.size())
-            anchor = old[mi];
-        oi = mi + 1;
-        ni = mj + 1;
-    }
+    LineDiff::appendEdits(shownLines(base, section), anchor, edited, edits, [](const Line &) { return true; });
 }
 
 } // namespace
@@ -160,7 +131,7 @@ bool isListableNumber(QByteArrayView number)
 
 bool holdsLineBreak(QByteArrayView text)
 {
-    return text.contains('\n') || text.contains('\r');
+    return text.contains('\n') || text.contains('\r') || text.contains('\0');
 }
 
 QList<QByteArray> newPeerLines(const NewPeer &peer)
@@ -215,8 +186,8 @@ QString newPeerProblemText(NewPeerProblem problem, const QString &number)
         return QStringLiteral("Введеный номер телефона SIP: ") + number
             + QStringLiteral(" Уже существует в базе!\r\nВведите другой номер или удалите дубликат из базы!");
     case NewPeerProblem::OpenComment:
-        return QStringLiteral("Файл заканчивается внутри блочного комментария («;--» без «--;»): новый номер "
-                              "оказался бы в комментарии. Закройте комментарий и повторите.");
+        return QStringLiteral("Конец файла Asterisk читает как блочный комментарий («;--» без «--;» или лишний "
+                              "«--;»): новый номер оказался бы в комментарии. Исправьте комментарий и повторите.");
     }
     return {};
 }

@@ -74,7 +74,8 @@ LineEdits DeletePeer(const ParsedBase &base, QByteArrayView number);
 constexpr qsizetype kMaxNewNumberLength = 11;
 // A name the number list will show: passes the integer test, at most 11 characters.
 bool isListableNumber(QByteArrayView number);
-// True when the text holds a CR or LF (it would split a line of the file).
+// True when the text holds a CR or LF (it would split a line of the file) or
+// a NUL (the exchange reads a line only up to it).
 bool holdsLineBreak(QByteArrayView text);
 
 struct NewPeer {

@@ -73,40 +73,9 @@ bool removeLine(qsizetype index, qsizetype at, QByteArrayView text, QByteArrayVi
 bool diffSection(const QList<TextLine> &old, const TextLine &header, const QList<QByteArray> &edited,
                  LineEdits *edits)
 {
-    QList<QByteArrayView> oldText;
-    oldText.reserve(old.size());
-    for (const TextLine &l : old)
-        oldText.append(l.text);
-    QList<QPair<qsizetype, qsizetype>> matches = LineDiff::commonLines(oldText, edited);
-    matches.append({old.size(), edited.size()}); // end mark
-
-    TextLine anchor = header; // added lines go right after this line
-    qsizetype oi = 0;
-    qsizetype ni = 0;
-    for (const auto &[mi, mj] : matches) {
-        const qsizetype removed = mi - oi;
-        const qsizetype added = mj - ni;
-        const qsizetype paired = qMin(removed, added);
-        for (qsizetype k = 0; k < paired; ++k) {
-            anchor = old[oi + k];
-            if (oldText[oi + k] != edited[ni + k]) {
-                edits->append(lineEdit(anchor.index, 1, {edited[ni + k]}, anchor.at));
-            }
-        }
-        for (qsizetype k = paired; k < removed; ++k) {
-            edits->append(lineEdit(old[oi + k].index, 1, {}, old[oi + k].at));
-        }
-        if (added > paired) {
-            if (anchor.depthAfter > 0)
-                return false;
-            edits->append(lineEdit(anchor.index + 1, 0, edited.mid(ni + paired, added - paired), anchor.next));
-        }
-        if (mi < old.size())
-            anchor = old[mi];
-        oi = mi + 1;
-        ni = mj + 1;
-    }
-    return true;
+    // Lines added after one that leaves a block comment open (or, after a
+    // stray "--;", closed below zero) would be comments.
+    return LineDiff::appendEdits(old, header, edited, edits, [](const TextLine &l) { return l.depthAfter == 0; });
 }
 
 bool isHeaderText(QByteArrayView line)
@@ -125,7 +94,10 @@ LineEdit lineEdit(qsizetype first, qsizetype count, const QList<QByteArray> &lin
 
 std::optional<QByteArray> withContent(QByteArrayView line, QByteArrayView content, QByteArrayView replacement)
 {
-    if (content.isEmpty() || !within(content, line))
+    // A "--;" the reader takes as text (no block comment open) makes it read
+    // the rest of the file as a comment: rewriting that line would change
+    // every line after it.
+    if (content.isEmpty() || !within(content, line) || content.contains("--;"))
         return std::nullopt;
     const qsizetype start = content.data() - line.data();
     QByteArray out;
@@ -267,7 +239,8 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
         }
     }
     p.after = line;
-    p.kind = depth > 0 ? Placement::InComment : Placement::Insert;
+    // Below zero after a stray "--;": the reader skips what follows too.
+    p.kind = depth != 0 ? Placement::InComment : Placement::Insert;
     return p;
 }
 

@@ -153,6 +153,12 @@ void TestPjsipEdits::changeContext_data()
     QTest::newRow("header opens a block comment")
         << QByteArray("[t](!)\ncontext=a\n[104](t) ;--\n--;\ntype=endpoint\n") << QByteArray("104")
         << O::InComment << QByteArray("[t](!)\ncontext=a\n[104](t) ;--\n--;\ntype=endpoint\n");
+    QTest::newRow("before a stray block comment end")
+        << QByteArray("[104]\ntype=endpoint\n--;\n") << QByteArray("104") << O::Changed
+        << QByteArray("[104]\ntype=endpoint\ncontext = night\n--;\n");
+    QTest::newRow("the line holds a stray block comment end")
+        << QByteArray("[104]\ntype=endpoint\ncontext=a--;\n") << QByteArray("104") << O::InComment
+        << QByteArray("[104]\ntype=endpoint\ncontext=a--;\n");
     QTest::newRow("no such number") << kBase << QByteArray("105") << O::NotFound << kBase;
     QTest::newRow("not an endpoint") << kBase << QByteArray("shared") << O::NotFound << kBase;
 }
@@ -261,6 +267,12 @@ void TestPjsipEdits::deleteNumber_data()
         << QByteArray("[104]\ntype=endpoint ;-- old\ncontext=a\n--; allow=alaw\n[105]\ntype=endpoint\n")
         << QByteArray("104") << O::Changed << QByteArray()
         << QByteArray(" ;-- old\ncontext=a\n--;\n[105]\ntype=endpoint\n");
+    // Asterisk reads a "--;" with no block comment open as text, and all
+    // below it, up to the next ";--", as a comment: without that line [105]
+    // would be read.
+    const QByteArray stray = "[104]\ntype=endpoint\ncontext=a\n--;\n[105]\ntype=endpoint\n;--\nx=1\n--;\n";
+    QTest::newRow("a stray block comment end stays") << stray << QByteArray("104") << O::InComment << QByteArray()
+                                                     << stray;
     QTest::newRow("no such number") << kBase << QByteArray("109") << O::NotFound << QByteArray() << kBase;
 }
 
@@ -314,6 +326,9 @@ void TestPjsipEdits::appendNumber_data()
         << QByteArray("*");
     QTest::newRow("file ends in a block comment") << QByteArray("[x]\n;-- old\n[1]\n") << QByteArray("104")
                                                   << QByteArray("dynamic") << false << P::OpenComment << QByteArray();
+    QTest::newRow("file ends after a stray block comment end")
+        << QByteArray("[x]\n--;\n[1]\n") << QByteArray("104") << QByteArray("dynamic") << false << P::OpenComment
+        << QByteArray();
     QTest::newRow("not a number") << kBase << QByteArray("10a") << QByteArray("dynamic") << false << P::BadNumber
                                   << QByteArray();
 }
