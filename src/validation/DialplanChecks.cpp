@@ -128,14 +128,8 @@ public:
         section.kind = special ? SpecialSection : ContextSection;
         m_contextOf.grow(m_run.sections.size());
         m_contextOf[s] = kNoContext;
-        if (!special && !section.isTemplate) {
-            const QByteArray bytes = name.toByteArray();
-            m_run.contexts.names.insert(bytes);
-            const auto id = m_contextIds.constFind(bytes);
-            m_contextOf[s] = id != m_contextIds.cend() ? *id : quint32(m_contextIds.size());
-            if (id == m_contextIds.cend())
-                m_contextIds.insert(bytes, m_contextOf[s]);
-        }
+        if (!special && !section.isTemplate)
+            m_contextOf[s] = contextId(name, true);
         reopened(s);
     }
 
@@ -219,11 +213,14 @@ public:
 
     void finish() override
     {
+        m_run.contexts.names.reserve(m_contextNames.size());
+        for (const NameRef name : std::as_const(m_contextNames))
+            m_run.contexts.names.insert(m_run.names.at(name).toByteArray());
         if (m_run.incomplete)
             return;
         for (const auto &[name, place] : std::as_const(m_includes)) {
             const QByteArrayView target = m_run.names.at(name);
-            if (target != kParkingContext && !m_run.contexts.names.contains(target.toByteArray()))
+            if (target != kParkingContext && contextId(target, false) == kNoContext)
                 m_run.add(place, Rule::DialplanUnknownInclude, target);
         }
     }
@@ -253,12 +250,33 @@ private:
         int to;
     };
 
+    // The number of a context name (exact bytes), given in the order the
+    // names are first met; kNoContext for a name not met unless add.
+    quint32 contextId(QByteArrayView name, bool add)
+    {
+        const quint32 hash = hashBytes(name);
+        quint32 found = kNoContext;
+        m_contextIndex.candidates(hash, [&](quint32 id) {
+            if (m_run.names.at(m_contextNames[id]) != name)
+                return false;
+            found = id;
+            return true;
+        });
+        if (found == kNoContext && add) {
+            found = quint32(m_contextNames.size());
+            m_contextNames.append(m_run.names.add(name));
+            m_contextIndex.add(hash);
+        }
+        return found;
+    }
     qint32 extensionNamed(QByteArrayView ext);
     void extension(quint32 s, QByteArrayView rest, Place place);
     void addPriority(quint32 s, int number, Place place);
     void keep();
+    void keepRun(quint64 hash, int from, int to);
 
-    QHash<QByteArray, quint32> m_contextIds;
+    QList<NameRef> m_contextNames; // by context number
+    HashIndex m_contextIndex;
     ChunkedList<quint32> m_contextOf; // by section
     quint32 m_context = kNoContext;   // of the section being read
     bool m_hasLast = false;
@@ -273,6 +291,7 @@ private:
     KeyBytes m_key;
     QList<QPair<NameRef, Place>> m_includes;
     ChunkedList<Kept> m_kept;
+    QList<QPair<int, int>> m_runs; // of one extension, while keep() reads them
     QList<bool> m_seen; // by context
     QHash<quint32, QHash<quint64, QList<Kept>>> m_repeated;
     QHash<quint64, QList<Kept>> *m_earlier = nullptr;
@@ -399,6 +418,14 @@ void DialplanChecks::addPriority(quint32 s, int number, Place place)
     ext.highest = std::max(ext.highest, number);
 }
 
+void DialplanChecks::keepRun(quint64 hash, int from, int to)
+{
+    const Kept k{hash, m_context, from, to};
+    m_kept.append(k);
+    if (m_earlier)
+        (*m_earlier)[hash].append(k);
+}
+
 // The priorities of the section, as runs, for a later section of the context.
 void DialplanChecks::keep()
 {
@@ -406,6 +433,24 @@ void DialplanChecks::keep()
         return;
     QList<int> numbers;
     for (const Extension &ext : std::as_const(m_extensions)) {
+        // Mostly the priorities rise: the runs are read off the list in one
+        // walk, and only a list that falls somewhere is sorted.
+        m_runs.clear();
+        bool rising = true;
+        for (qint32 i = ext.first; i >= 0 && rising; i = m_priorities[i].next) {
+            const int n = m_priorities[i].number;
+            if (m_runs.isEmpty() || qint64(n) > qint64(m_runs.last().second) + 1)
+                m_runs.append({n, n});
+            else if (qint64(n) == qint64(m_runs.last().second) + 1)
+                m_runs.last().second = n;
+            else
+                rising = false;
+        }
+        if (rising) {
+            for (const auto &[from, to] : std::as_const(m_runs))
+                keepRun(ext.hash, from, to);
+            continue;
+        }
         numbers.clear();
         for (qint32 i = ext.first; i >= 0; i = m_priorities[i].next)
             numbers.append(m_priorities[i].number);
@@ -415,10 +460,7 @@ void DialplanChecks::keep()
             qsizetype j = i;
             while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
                 ++j;
-            const Kept k{ext.hash, m_context, numbers[i], numbers[j]};
-            m_kept.append(k);
-            if (m_earlier)
-                (*m_earlier)[ext.hash].append(k);
+            keepRun(ext.hash, numbers[i], numbers[j]);
             i = j + 1;
         }
     }
