@@ -69,6 +69,13 @@ bool leadingNumber(QByteArrayView text, int *number)
     return true;
 }
 
+// A sum of priorities as the loader's int arithmetic gives it: past the
+// largest int it goes round to the negative ones.
+int wrapped(qint64 sum)
+{
+    return int(quint32(quint64(sum)));
+}
+
 bool is(QByteArrayView text, const char *word, qsizetype size)
 {
     if (text.size() != size)
@@ -129,7 +136,7 @@ public:
         m_contextOf.grow(m_run.sections.size());
         m_contextOf[s] = kNoContext;
         if (!special && !section.isTemplate)
-            m_contextOf[s] = contextId(name, true);
+            m_contextOf[s] = contextId(name, &section.name);
         reopened(s);
     }
 
@@ -220,7 +227,7 @@ public:
             return;
         for (const auto &[name, place] : std::as_const(m_includes)) {
             const QByteArrayView target = m_run.names.at(name);
-            if (target != kParkingContext && contextId(target, false) == kNoContext)
+            if (target != kParkingContext && contextId(target) == kNoContext)
                 m_run.add(place, Rule::DialplanUnknownInclude, target);
         }
     }
@@ -251,8 +258,9 @@ private:
     };
 
     // The number of a context name (exact bytes), given in the order the
-    // names are first met; kNoContext for a name not met unless add.
-    quint32 contextId(QByteArrayView name, bool add)
+    // names are first met; kNoContext for a name not met, unless stored
+    // (where the arena holds the name already: a section's own name) is given.
+    quint32 contextId(QByteArrayView name, const NameRef *stored = nullptr)
     {
         const quint32 hash = hashBytes(name);
         quint32 found = kNoContext;
@@ -262,9 +270,9 @@ private:
             found = id;
             return true;
         });
-        if (found == kNoContext && add) {
+        if (found == kNoContext && stored) {
             found = quint32(m_contextNames.size());
-            m_contextNames.append(m_run.names.add(name));
+            m_contextNames.append(*stored);
             m_contextIndex.add(hash);
         }
         return found;
@@ -351,7 +359,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
             m_run.add(place, Rule::DialplanNoExtension, priority);
             return;
         }
-        number = m_lastPriority + (next ? 1 : 0);
+        number = wrapped(qint64(m_lastPriority) + (next ? 1 : 0));
     } else {
         if (!leadingNumber(priority, &number)) {
             // A label of an earlier line of this extension.
@@ -372,7 +380,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
         m_run.add(place, Rule::DialplanBadPriority, priority);
         return;
     }
-    number += offset;
+    number = wrapped(qint64(number) + offset);
     m_lastPriority = number;
     addPriority(s, number, place);
     if (!label.isEmpty()) {
