@@ -107,6 +107,12 @@ void CheckRun::block(FileRead &file, QByteArrayView lines)
         // Nothing to cut: the content is the line without its blanks.
         const Place place{file.file, file.nextLine++};
         const QByteArrayView raw(l.data, l.size);
+        // "name=value" whose name the rules have no use for here: the most
+        // common line by far.
+        if (plainClass >= 0 && l.equals > 0 && m_current >= 0 && !isBlank(l.data[0]) && l.data[0] != '['
+            && l.data[0] != '#' && l.data[0] != '\\' && !isBlank(l.data[l.equals - 1]) && l.data[l.equals - 1] != '+'
+            && plainNames.contains(QByteArrayView(l.data, l.equals), plainClass))
+            return;
         const QByteArrayView content = strip(raw);
         if (content.isEmpty())
             return;
@@ -197,6 +203,7 @@ void CheckRun::endOfFile(FileRead &file)
 
 void CheckRun::switchTo(qint64 section)
 {
+    plainClass = -1;
     if (m_current >= 0 && m_current != section)
         m_rules->closed(quint32(m_current));
     m_current = section;

@@ -9,6 +9,7 @@
 #include "validation/ConfigSyntax.h"
 #include "validation/KeyCache.h"
 #include "validation/NameIndex.h"
+#include "validation/PlainNames.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -257,6 +258,11 @@ public:
     // followed (FTP), an #exec.
     bool incomplete = false;
     Contexts contexts; // filled by the dialplan rules
+    // Names whose lines the rules need not see (see PlainNames), and the
+    // class of the section lines go to now: set by the rules when a section
+    // opens again or changes its class, -1 (every line is asked) otherwise.
+    PlainNames plainNames;
+    int plainClass = -1;
 
 private:
     struct FileRead;

@@ -69,6 +69,13 @@ bool leadingNumber(QByteArrayView text, int *number)
     return true;
 }
 
+// A sum of priorities as the loader's int arithmetic gives it: past the
+// largest int it goes round to the negative ones.
+int wrapped(qint64 sum)
+{
+    return int(quint32(quint64(sum)));
+}
+
 bool is(QByteArrayView text, const char *word, qsizetype size)
 {
     if (text.size() != size)
@@ -128,14 +135,8 @@ public:
         section.kind = special ? SpecialSection : ContextSection;
         m_contextOf.grow(m_run.sections.size());
         m_contextOf[s] = kNoContext;
-        if (!special && !section.isTemplate) {
-            const QByteArray bytes = name.toByteArray();
-            m_run.contexts.names.insert(bytes);
-            const auto id = m_contextIds.constFind(bytes);
-            m_contextOf[s] = id != m_contextIds.cend() ? *id : quint32(m_contextIds.size());
-            if (id == m_contextIds.cend())
-                m_contextIds.insert(bytes, m_contextOf[s]);
-        }
+        if (!special && !section.isTemplate)
+            m_contextOf[s] = contextId(name, &section.name);
         reopened(s);
     }
 
@@ -219,11 +220,14 @@ public:
 
     void finish() override
     {
+        m_run.contexts.names.reserve(m_contextNames.size());
+        for (const NameRef name : std::as_const(m_contextNames))
+            m_run.contexts.names.insert(m_run.names.at(name).toByteArray());
         if (m_run.incomplete)
             return;
         for (const auto &[name, place] : std::as_const(m_includes)) {
             const QByteArrayView target = m_run.names.at(name);
-            if (target != kParkingContext && !m_run.contexts.names.contains(target.toByteArray()))
+            if (target != kParkingContext && contextId(target) == kNoContext)
                 m_run.add(place, Rule::DialplanUnknownInclude, target);
         }
     }
@@ -253,12 +257,34 @@ private:
         int to;
     };
 
+    // The number of a context name (exact bytes), given in the order the
+    // names are first met; kNoContext for a name not met, unless stored
+    // (where the arena holds the name already: a section's own name) is given.
+    quint32 contextId(QByteArrayView name, const NameRef *stored = nullptr)
+    {
+        const quint32 hash = hashBytes(name);
+        quint32 found = kNoContext;
+        m_contextIndex.candidates(hash, [&](quint32 id) {
+            if (m_run.names.at(m_contextNames[id]) != name)
+                return false;
+            found = id;
+            return true;
+        });
+        if (found == kNoContext && stored) {
+            found = quint32(m_contextNames.size());
+            m_contextNames.append(*stored);
+            m_contextIndex.add(hash);
+        }
+        return found;
+    }
     qint32 extensionNamed(QByteArrayView ext);
     void extension(quint32 s, QByteArrayView rest, Place place);
     void addPriority(quint32 s, int number, Place place);
     void keep();
+    void keepRun(quint64 hash, int from, int to);
 
-    QHash<QByteArray, quint32> m_contextIds;
+    QList<NameRef> m_contextNames; // by context number
+    HashIndex m_contextIndex;
     ChunkedList<quint32> m_contextOf; // by section
     quint32 m_context = kNoContext;   // of the section being read
     bool m_hasLast = false;
@@ -273,6 +299,7 @@ private:
     KeyBytes m_key;
     QList<QPair<NameRef, Place>> m_includes;
     ChunkedList<Kept> m_kept;
+    QList<QPair<int, int>> m_runs; // of one extension, while keep() reads them
     QList<bool> m_seen; // by context
     QHash<quint32, QHash<quint64, QList<Kept>>> m_repeated;
     QHash<quint64, QList<Kept>> *m_earlier = nullptr;
@@ -332,7 +359,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
             m_run.add(place, Rule::DialplanNoExtension, priority);
             return;
         }
-        number = m_lastPriority + (next ? 1 : 0);
+        number = wrapped(qint64(m_lastPriority) + (next ? 1 : 0));
     } else {
         if (!leadingNumber(priority, &number)) {
             // A label of an earlier line of this extension.
@@ -353,7 +380,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
         m_run.add(place, Rule::DialplanBadPriority, priority);
         return;
     }
-    number += offset;
+    number = wrapped(qint64(number) + offset);
     m_lastPriority = number;
     addPriority(s, number, place);
     if (!label.isEmpty()) {
@@ -399,6 +426,14 @@ void DialplanChecks::addPriority(quint32 s, int number, Place place)
     ext.highest = std::max(ext.highest, number);
 }
 
+void DialplanChecks::keepRun(quint64 hash, int from, int to)
+{
+    const Kept k{hash, m_context, from, to};
+    m_kept.append(k);
+    if (m_earlier)
+        (*m_earlier)[hash].append(k);
+}
+
 // The priorities of the section, as runs, for a later section of the context.
 void DialplanChecks::keep()
 {
@@ -406,6 +441,24 @@ void DialplanChecks::keep()
         return;
     QList<int> numbers;
     for (const Extension &ext : std::as_const(m_extensions)) {
+        // Mostly the priorities rise: the runs are read off the list in one
+        // walk, and only a list that falls somewhere is sorted.
+        m_runs.clear();
+        bool rising = true;
+        for (qint32 i = ext.first; i >= 0 && rising; i = m_priorities[i].next) {
+            const int n = m_priorities[i].number;
+            if (m_runs.isEmpty() || qint64(n) > qint64(m_runs.last().second) + 1)
+                m_runs.append({n, n});
+            else if (qint64(n) == qint64(m_runs.last().second) + 1)
+                m_runs.last().second = n;
+            else
+                rising = false;
+        }
+        if (rising) {
+            for (const auto &[from, to] : std::as_const(m_runs))
+                keepRun(ext.hash, from, to);
+            continue;
+        }
         numbers.clear();
         for (qint32 i = ext.first; i >= 0; i = m_priorities[i].next)
             numbers.append(m_priorities[i].number);
@@ -415,10 +468,7 @@ void DialplanChecks::keep()
             qsizetype j = i;
             while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
                 ++j;
-            const Kept k{ext.hash, m_context, numbers[i], numbers[j]};
-            m_kept.append(k);
-            if (m_earlier)
-                (*m_earlier)[ext.hash].append(k);
+            keepRun(ext.hash, numbers[i], numbers[j]);
             i = j + 1;
         }
     }

@@ -11,7 +11,7 @@
 // One pass over a block of lines that finds, for every line, where it ends,
 // its first "=", and whether it holds anything that needs a closer look
 // (";", a CR that does not end the line, a NUL byte, a byte above 0x7F).
-// Sixteen bytes at a time where the processor allows: the check of a large
+// Sixty-four bytes at a time where the processor allows: the check of a large
 // file costs little more than reading it.
 namespace LineScan {
 
@@ -25,9 +25,9 @@ struct Line {
 
 namespace Detail {
 
-inline int lowestBit(unsigned mask)
+inline int lowestBit64(quint64 mask)
 {
-    return __builtin_ctz(mask);
+    return __builtin_ctzll(mask);
 }
 
 } // namespace Detail
@@ -63,37 +63,44 @@ void scan(QByteArrayView block, F &&f)
         high = false;
     };
 #if defined(__SSE2__)
+    // 64 bytes at a time: one bit a byte for each kind of byte that matters,
+    // then one step per line end instead of one per byte.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i eq = _mm_set1_epi8('=');
     const __m128i semicolon = _mm_set1_epi8(';');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
-    for (; at + 16 <= size; at += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + at));
-        unsigned lines = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        unsigned equalSigns = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)));
-        // A CR right before a LF of the chunk is a line end's own.
-        const unsigned returns = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & ~(lines >> 1);
-        unsigned specials = returns
-            | unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, zero))));
-        unsigned highs = unsigned(_mm_movemask_epi8(v));
-        if (!(lines | equalSigns | specials | highs))
-            continue;
-        unsigned consumed = 0; // bits of this chunk already given to lines
-        while (true) {
-            const unsigned open = lines ? (1u << Detail::lowestBit(lines)) - 1 : 0xFFFFu;
-            const unsigned mine = open & ~consumed;
+    for (; at + 64 <= size; at += 64) {
+        quint64 lines = 0, equalSigns = 0, returns = 0, others = 0, highs = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + at + 16 * part));
+            const int shift = 16 * part;
+            lines |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << shift;
+            equalSigns |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)))) << shift;
+            returns |= quint64(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << shift;
+            others |= quint64(quint16(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, semicolon),
+                                                                      _mm_cmpeq_epi8(v, zero)))))
+                << shift;
+            highs |= quint64(quint16(_mm_movemask_epi8(v))) << shift;
+        }
+        // A CR right before a LF of the block is a line end's own.
+        const quint64 specials = others | (returns & ~(lines >> 1));
+        quint64 open = ~quint64(0); // bits of this block not given to a line yet
+        while (lines) {
+            const int end = Detail::lowestBit64(lines);
+            const quint64 mine = open & ((quint64(1) << end) - 1);
             if (equals < 0 && (equalSigns & mine))
-                equals = at + Detail::lowestBit(equalSigns & mine) - start;
+                equals = at + Detail::lowestBit64(equalSigns & mine) - start;
             special |= (specials & mine) != 0;
             high |= (highs & mine) != 0;
-            if (!lines)
-                break;
-            const int end = Detail::lowestBit(lines);
-            consumed = (2u << end) - 1;
             endLine(at + end);
+            open = ~((quint64(2) << end) - 1);
             lines &= lines - 1;
         }
+        if (equals < 0 && (equalSigns & open))
+            equals = at + Detail::lowestBit64(equalSigns & open) - start;
+        special |= (specials & open) != 0;
+        high |= (highs & open) != 0;
     }
 #endif
     for (; at < size; ++at) {

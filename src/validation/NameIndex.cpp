@@ -15,28 +15,6 @@ quint32 hashNoCase(QByteArrayView name)
     return h;
 }
 
-quint64 hash64(QByteArrayView bytes)
-{
-    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
-    const char *p = bytes.data();
-    qsizetype left = bytes.size();
-    const auto mix = [&h](quint64 word) {
-        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
-    };
-    for (; left >= 8; left -= 8, p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        mix(word);
-    }
-    if (left > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, p, size_t(left));
-        mix(word);
-    }
-    return h * 0x94D049BB133111EBull;
-}
-
 void HashIndex::add(quint32 hash)
 {
     ++m_count;

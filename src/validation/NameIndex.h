@@ -46,7 +46,33 @@ private:
 // in letter case hash alike.
 quint32 hashNoCase(QByteArrayView name);
 // A hash of the exact bytes, eight at a time, and the same folded to 32 bits.
-quint64 hash64(QByteArrayView bytes);
+// Inline and without a call for the tail: names are mostly a few bytes long.
+inline quint64 hash64(QByteArrayView bytes)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(bytes.size());
+    const char *p = bytes.data();
+    qsizetype left = bytes.size();
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+    };
+    for (; left > 8; left -= 8, p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (left >= 4) {
+        // Two loads that may overlap hold the last four to eight bytes.
+        quint32 low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + left - 4, 4);
+        mix(low | (quint64(high) << 32));
+    } else if (left > 0) {
+        const auto byte = [p](qsizetype i) { return quint64(static_cast<unsigned char>(p[i])); };
+        mix(byte(0) | (byte(left / 2) << 8) | (byte(left - 1) << 16));
+    }
+    return h * 0x94D049BB133111EBull;
+}
 inline quint32 hashBytes(QByteArrayView bytes)
 {
     const quint64 h = hash64(bytes);
@@ -63,24 +89,47 @@ struct Hashed {
 // of equal hash: three passes of counting over eleven bits each, no
 // comparisons; each pass writes to few enough places at once to stay in the
 // cache.
+// The records of source (count of them, source[i] for each) sorted into *out.
+template <typename Record, typename Source>
+void sortByHash(const Source &source, qsizetype count, FlatArray<Record> *out)
+{
+    constexpr int kBits = 11;
+    constexpr quint32 kMask = (1u << kBits) - 1;
+    // Every count of the three passes in one read of the records.
+    static_assert(3 * kBits >= 32, "three passes cover the hash");
+    quint32 counts[3][kMask + 2] = {};
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 hash = source[i].hash;
+        ++counts[0][(hash & kMask) + 1];
+        ++counts[1][((hash >> kBits) & kMask) + 1];
+        ++counts[2][((hash >> (2 * kBits)) & kMask) + 1];
+    }
+    for (auto &pass : counts) {
+        for (quint32 i = 1; i <= kMask + 1; ++i)
+            pass[i] += pass[i - 1];
+    }
+    FlatArray<Record> other;
+    other.resize(count, Record{});
+    out->resize(count, Record{});
+    Record *first = other.data();
+    for (qsizetype i = 0; i < count; ++i) {
+        const Record &r = source[i];
+        first[counts[0][r.hash & kMask]++] = r;
+    }
+    Record *second = out->data();
+    for (const Record &r : other)
+        second[counts[1][(r.hash >> kBits) & kMask]++] = r;
+    for (const Record &r : *out)
+        first[counts[2][(r.hash >> (2 * kBits)) & kMask]++] = r;
+    std::swap(*out, other);
+}
+
 template <typename Record>
 void sortByHash(FlatArray<Record> *records)
 {
-    FlatArray<Record> other;
-    other.resize(records->size(), Record{});
-    constexpr int kBits = 11;
-    constexpr quint32 kMask = (1u << kBits) - 1;
-    for (int shift = 0; shift < 32; shift += kBits) {
-        quint32 counts[kMask + 2] = {};
-        for (const Record &r : *records)
-            ++counts[((r.hash >> shift) & kMask) + 1];
-        for (quint32 i = 1; i <= kMask + 1; ++i)
-            counts[i] += counts[i - 1];
-        Record *out = other.data();
-        for (const Record &r : *records)
-            out[counts[(r.hash >> shift) & kMask]++] = r;
-        std::swap(*records, other);
-    }
+    FlatArray<Record> sorted;
+    sortByHash(*records, records->size(), &sorted);
+    std::swap(*records, sorted);
 }
 
 // Items 0, 1, 2... added in order with their hash; candidates() walks the

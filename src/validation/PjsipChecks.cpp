@@ -55,8 +55,9 @@ PjsipChecks::Key PjsipChecks::classify(QByteArrayView name)
     return key;
 }
 
-void PjsipChecks::opened(quint32)
+void PjsipChecks::opened(quint32 s)
 {
+    setPlainClass(s);
     m_extra.grow(m_run.sections.size());
     if (!m_open.isEmpty())
         m_open.resize(0);
@@ -82,11 +83,28 @@ void PjsipChecks::inherit(quint32 s, quint32 base)
         m_typeless[s].bases.append(base);
 }
 
-void PjsipChecks::reopened(quint32)
+void PjsipChecks::reopened(quint32 s)
 {
+    setPlainClass(s);
     if (!m_open.isEmpty())
         m_open.resize(0);
     m_openNames.clear();
+}
+
+// The type code of a type value, kept for the next object that names it.
+int PjsipChecks::typeOf(QByteArrayView value)
+{
+    if (const int *known = m_types.find(value))
+        return *known;
+    const int type = OptionLists::pjsipType(value);
+    m_types.put(value, type);
+    return type;
+}
+
+void PjsipChecks::setPlainClass(quint32 s)
+{
+    const quint8 type = m_run.sections[s].type;
+    m_run.plainClass = type == kNoType || type == kUnknownType ? -1 : type;
 }
 
 QByteArrayView PjsipChecks::typeText(quint32 s) const
@@ -114,10 +132,11 @@ void PjsipChecks::assignment(quint32 s, const ConfigSyntax::Assignment &a, Place
     switch (key.special) {
     case TypeKey:
         if (section.type == kNoType) {
-            const int type = OptionLists::pjsipType(a.value);
+            const int type = typeOf(a.value);
             section.type = type < 0 ? kUnknownType : quint8(type + 1);
             if (type < 0)
                 m_run.unknownTypes.insert(s, {place, m_run.names.add(a.value)});
+            setPlainClass(s);
         }
         break;
     case EndpointKey:
@@ -139,9 +158,14 @@ void PjsipChecks::assignment(quint32 s, const ConfigSyntax::Assignment &a, Place
         break;
     }
     // With the type known the line is checked now; otherwise when the
-    // section ends.
-    if (section.type != kNoType && section.type != kUnknownType)
-        line(s, section.type - 1, key, a.name, a.value, place, s);
+    // section ends. An option of the type that no rule looks at needs
+    // nothing more, here or on any line of its name in such an object.
+    if (section.type != kNoType && section.type != kUnknownType) {
+        if (key.special == Plain && (key.types & (1u << (section.type - 1))))
+            m_run.plainNames.add(a.name, section.type);
+        else
+            line(s, section.type - 1, key, a.name, a.value, place, s);
+    }
     else
         m_open.append({m_openNames.add(a.name), m_openNames.add(a.value), place, key});
 }

@@ -101,6 +101,8 @@ private:
     };
 
     Key classify(QByteArrayView name);
+    void setPlainClass(quint32 s);
+    int typeOf(QByteArrayView value);
     void takeTypeByName(quint32 s);
     void line(quint32 s, int type, Key key, QByteArrayView name, QByteArrayView value, Place place, quint32 owner);
     void refer(quint32 s, const char *option, QByteArrayView list, int type, Place place);
@@ -115,6 +117,7 @@ private:
 
     const int m_endpoint, m_aor, m_auth, m_identify, m_registration, m_publish, m_global, m_system;
     KeyCache<Key> m_keys;
+    KeyCache<int> m_types;
     ChunkedList<Extra> m_extra;
     QHash<quint32, Typeless> m_typeless; // by section
     QList<Line> m_open;

@@ -17,9 +17,22 @@ constexpr quint8 kUnknownType = 0xFF;
 
 PjsipChecks::Named PjsipChecks::named(QByteArrayView name, quint32 item, quint8 type, quint8 flags)
 {
-    Named n{hashBytes(name), item, type, flags, quint8(std::min<qsizetype>(name.size(), 255)), {}};
-    if (!name.isEmpty())
-        std::memcpy(n.text, name.data(), size_t(std::min<qsizetype>(name.size(), sizeof n.text)));
+    // Put together in two words: the record leaves in registers, not
+    // through a few stores of a byte that a load of it would wait on.
+    static_assert(sizeof(Named) == 16 && sizeof Named::text == 5, "two words");
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the words are laid out as the record");
+    quint64 text = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&text, name.data(), 8);
+    } else {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            text |= quint64(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    const quint64 words[2] = {quint64(hashBytes(name)) | (quint64(item) << 32),
+                              quint64(type) | (quint64(flags) << 8)
+                                  | (quint64(std::min<qsizetype>(name.size(), 255)) << 16) | (text << 24)};
+    Named n;
+    std::memcpy(&n, words, sizeof n);
     return n;
 }
 
@@ -68,10 +81,7 @@ void PjsipChecks::finish()
         }
     }
     FlatArray<Named> objects;
-    objects.reserve(m_objects.size());
-    for (qsizetype i = 0; i < m_objects.size(); ++i)
-        objects.append(m_objects[i]);
-    sortByHash(&objects);
+    sortByHash(m_objects, m_objects.size(), &objects);
     findDuplicates(objects);
     // Objects may stand in files the check did not read.
     if (!m_run.incomplete)
@@ -110,10 +120,7 @@ void PjsipChecks::followReferences(const FlatArray<Named> &objects)
         m_referred.append(spilled);
     }
     FlatArray<Named> referred;
-    referred.reserve(m_referred.size());
-    for (qsizetype i = 0; i < m_referred.size(); ++i)
-        referred.append(m_referred[i]);
-    sortByHash(&referred);
+    sortByHash(m_referred, m_referred.size(), &referred);
     qsizetype object = 0;
     QList<Named> dangling;
     for (const Named &r : referred) {

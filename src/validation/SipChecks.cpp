@@ -35,6 +35,7 @@ public:
         m_run.sections[s].kind = equalsNoCase(name, "general") ? GeneralSection
             : equalsNoCase(name, "authentication")             ? AuthenticationSection
                                                                : PeerSection;
+        m_run.plainClass = m_run.sections[s].kind;
     }
 
     void inherit(quint32 s, quint32 base) override
@@ -48,7 +49,7 @@ public:
         }
     }
 
-    void reopened(quint32) override { }
+    void reopened(quint32 s) override { m_run.plainClass = m_run.sections[s].kind; }
 
     QByteArrayView typeText(quint32 s) const override
     {
@@ -76,6 +77,8 @@ public:
         } else if (key == ContextKey) {
             if (m_run.contextMissing(a.value))
                 m_run.add(place, Rule::ContextMissing, a.value);
+        } else {
+            m_run.plainNames.add(a.name, section.kind);
         }
     }
 
