@@ -75,5 +75,19 @@ bool fitsAddition(const AsteriskConfig::Sections &sections, qsizetype s, qsizety
 // A value that names several things ("auth = 101-a, 101-b"): the names
 // between the commas, without blanks around them, empty ones left out.
 QList<QByteArrayView> commaList(QByteArrayView value);
+// The same names, each handed to f(QByteArrayView) in order, with no list made.
+template <typename F>
+void forEachComma(QByteArrayView value, F &&f)
+{
+    while (!value.isEmpty()) {
+        const qsizetype comma = value.indexOf(',');
+        const QByteArrayView name = ConfigSyntax::strip(comma < 0 ? value : value.first(comma));
+        if (!name.isEmpty())
+            f(name);
+        if (comma < 0)
+            break;
+        value = value.sliced(comma + 1);
+    }
+}
 
 } // namespace Effective

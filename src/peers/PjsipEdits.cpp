@@ -282,6 +282,7 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
     const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
     if (endpoint < 0)
         return result;
+    result.object = endpoint;
     const Sections &x = model.sections();
     const Effective::Variables vars = Effective::of(x, endpoint);
     // The endpoint's own line in force; else a line of its own after its
