@@ -65,6 +65,13 @@ Variables of(const AsteriskConfig::Sections &sections, qsizetype s);
 // additions below that line not yet met.
 Variables at(const AsteriskConfig::Sections &sections, qsizetype s, qsizetype cutoff);
 
+// The last variable of that name (any letter case) of section s once the
+// whole file is read, alone: what of(sections, s).last(name) gives, found by
+// reading the section's lines from its end back to its bases, and stopping at
+// the first that sets the name, unless a "+=" of that name is met (then the
+// full reading decides).
+Variables lastOnly(const AsteriskConfig::Sections &sections, qsizetype s, QByteArrayView name);
+
 // Whether section s takes an addition "[name](+filter)" whose header is at
 // line cutoff: with no filter any section that is no template; a filter is a
 // list of "key=value" joined by "&", each a regular expression the name and
