@@ -76,6 +76,8 @@ public:
     const Section &operator[](qsizetype s) const { return m_sections[size_t(s)]; }
     // The sections s copies, in the order the header names them.
     QList<qint32> bases(qsizetype s) const;
+    // The i-th of them (i below the section's baseCount).
+    qint32 base(qsizetype s, qint32 i) const { return m_baseList[size_t((*this)[s].firstBase + i)]; }
     // The value of the section's own first line of the noted key (null: none).
     QByteArrayView noted(qsizetype s) const { return m_noted.empty() ? QByteArrayView() : m_noted[size_t(s)]; }
     // Some line adds to the noted key with "+=": its values need the full reading.

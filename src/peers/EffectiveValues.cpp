@@ -1,5 +1,6 @@
 #include "peers/EffectiveValues.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <optional>
@@ -27,7 +28,9 @@ QByteArrayView appendedText(QByteArrayView content, const ConfigSyntax::Assignme
     return p < end ? QByteArrayView(p + 1, end - (p + 1)) : QByteArrayView();
 }
 
-void addOwnLines(const Sections &sections, qsizetype s, Variables *vars)
+// Adds section s's own lines to the variables from `floor` on (those below
+// belong to what the section is copied into: "+=" never reaches them).
+void addOwnLines(const Sections &sections, qsizetype s, Variables *vars, qsizetype floor)
 {
     const QByteArrayView file = sections.data();
     sections.forEachLine(
@@ -43,7 +46,7 @@ void addOwnLines(const Sections &sections, qsizetype s, Variables *vars)
             if (a.kind == ConfigSyntax::Assignment::Append) {
                 // The last variable of exactly that name takes the text.
                 qsizetype replace = -1;
-                for (qsizetype i = list.size() - 1; i >= 0 && replace < 0; --i) {
+                for (qsizetype i = list.size() - 1; i >= floor && replace < 0; --i) {
                     if (list[i].name == a.name)
                         replace = i;
                 }
@@ -55,7 +58,7 @@ void addOwnLines(const Sections &sections, qsizetype s, Variables *vars)
                     // value (letters in any case), which is most often the same one.
                     const Variable old = list[replace];
                     qsizetype target = replace;
-                    for (qsizetype i = 0; i < list.size(); ++i) {
+                    for (qsizetype i = floor; i < list.size(); ++i) {
                         if (ConfigSyntax::equalsNoCase(list[i].name, old.name)
                             && (old.value.isEmpty() || ConfigSyntax::equalsNoCase(list[i].value, old.value))) {
                             target = i;
@@ -79,15 +82,40 @@ void addOwnLines(const Sections &sections, qsizetype s, Variables *vars)
         true);
 }
 
-void inherit(const Sections &sections, qsizetype from, qsizetype cutoff, Variables *vars)
+// Section s's variables as they stood when line `cutoff` was read, added
+// after those already there (from `floor` on, what s's own "+=" may reach).
+void collect(const Sections &sections, qsizetype s, qsizetype cutoff, Variables *vars, qsizetype floor)
 {
-    const Variables base = at(sections, from, cutoff);
-    for (Variable v : base.list()) {
-        v.name = vars->keep(v.name, sections.data());
-        v.value = vars->keep(v.value, sections.data());
-        v.inherited = true;
-        vars->add(v);
+    const AsteriskConfig::Section &section = sections[s];
+    auto inherit = [&](qint32 from, qsizetype at) {
+        QList<Variable> &list = vars->list();
+        const qsizetype start = list.size();
+        collect(sections, from, at, vars, start);
+        for (qsizetype i = start; i < list.size(); ++i)
+            list[i].inherited = true;
+    };
+    for (qint32 i = 0; i < section.baseCount; ++i)
+        inherit(sections.base(s, i), section.header);
+    addOwnLines(sections, s, vars, floor);
+    for (qint32 a = section.firstAddition; a >= 0 && sections[a].header < cutoff; a = sections[a].nextAddition) {
+        for (qint32 i = 0; i < sections[a].baseCount; ++i)
+            inherit(sections.base(a, i), sections[a].header);
+        addOwnLines(sections, a, vars, floor);
     }
+}
+
+// A filter's expression, compiled once per thread: a file names the same
+// few filters on every addition.
+QRegularExpression compiled(QByteArrayView pattern)
+{
+    thread_local QHash<QByteArray, QRegularExpression> known;
+    const QByteArray key = pattern.toByteArray();
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    if (known.size() >= 64)
+        known.clear();
+    return *known.insert(key, QRegularExpression(QString::fromUtf8(pattern)));
 }
 
 } // namespace
@@ -137,15 +165,8 @@ QList<QByteArrayView> Variables::values(QByteArrayView name) const
 Variables at(const Sections &sections, qsizetype s, qsizetype cutoff)
 {
     Variables vars;
-    const AsteriskConfig::Section &section = sections[s];
-    for (const qint32 base : sections.bases(s))
-        inherit(sections, base, section.header, &vars);
-    addOwnLines(sections, s, &vars);
-    for (qint32 a = section.firstAddition; a >= 0 && sections[a].header < cutoff; a = sections[a].nextAddition) {
-        for (const qint32 base : sections.bases(a))
-            inherit(sections, base, sections[a].header, &vars);
-        addOwnLines(sections, a, &vars);
-    }
+    vars.list().reserve(32);
+    collect(sections, s, cutoff, &vars, 0);
     return vars;
 }
 
@@ -182,8 +203,8 @@ bool fitsAddition(const Sections &sections, qsizetype s, qsizetype cutoff, QByte
             }
             continue;
         }
-        const QRegularExpression nameRe(QString::fromUtf8(name));
-        const QRegularExpression valueRe(QString::fromUtf8(value));
+        const QRegularExpression nameRe = compiled(name);
+        const QRegularExpression valueRe = compiled(value);
         if (!nameRe.isValid() || !valueRe.isValid())
             return false;
         if (!vars)

@@ -65,6 +65,13 @@ Variables of(const AsteriskConfig::Sections &sections, qsizetype s);
 // additions below that line not yet met.
 Variables at(const AsteriskConfig::Sections &sections, qsizetype s, qsizetype cutoff);
 
+// The last variable of that name (any letter case) of section s once the
+// whole file is read, alone: what of(sections, s).last(name) gives, found by
+// reading the section's lines from its end back to its bases, and stopping at
+// the first that sets the name, unless a "+=" of that name is met (then the
+// full reading decides).
+Variables lastOnly(const AsteriskConfig::Sections &sections, qsizetype s, QByteArrayView name);
+
 // Whether section s takes an addition "[name](+filter)" whose header is at
 // line cutoff: with no filter any section that is no template; a filter is a
 // list of "key=value" joined by "&", each a regular expression the name and
@@ -75,5 +82,19 @@ bool fitsAddition(const AsteriskConfig::Sections &sections, qsizetype s, qsizety
 // A value that names several things ("auth = 101-a, 101-b"): the names
 // between the commas, without blanks around them, empty ones left out.
 QList<QByteArrayView> commaList(QByteArrayView value);
+// The same names, each handed to f(QByteArrayView) in order, with no list made.
+template <typename F>
+void forEachComma(QByteArrayView value, F &&f)
+{
+    while (!value.isEmpty()) {
+        const qsizetype comma = value.indexOf(',');
+        const QByteArrayView name = ConfigSyntax::strip(comma < 0 ? value : value.first(comma));
+        if (!name.isEmpty())
+            f(name);
+        if (comma < 0)
+            break;
+        value = value.sliced(comma + 1);
+    }
+}
 
 } // namespace Effective

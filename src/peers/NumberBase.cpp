@@ -223,7 +223,7 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
     MassSwitch result;
     result.outcomes.reserve(numbers.size());
     LineEdits edits;
-    QSet<QByteArrayView> done;
+    std::vector<bool> done(size_t(base.pjsip().sections().count()), false);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QByteArrayView number = QByteArrayView(numbers[i]).trimmed();
         if (number.isEmpty()) {
@@ -231,8 +231,8 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
         } else {
             Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context);
             result.outcomes.append(contextOutcome(edit.outcome));
-            if (!done.contains(number)) {
-                done.insert(number);
+            if (edit.object >= 0 && !done[size_t(edit.object)]) {
+                done[size_t(edit.object)] = true;
                 edits.append(edit.edits);
             }
         }

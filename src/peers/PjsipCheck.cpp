@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <iterator>
+
 namespace Pjsip {
 
 using AsteriskConfig::Sections;
@@ -13,42 +15,42 @@ namespace {
 
 // The codecs the options leave, in the reader's order: "disallow = all"
 // clears the list, "allow" adds, any other "disallow" takes away.
-QList<QByteArray> codecs(const Effective::Variables &vars, bool ownOnly)
+QList<QByteArrayView> codecs(const Effective::Variables &vars, bool ownOnly)
 {
-    QList<QByteArray> list;
+    QList<QByteArrayView> list;
     for (const Effective::Variable &v : vars.list()) {
         if (ownOnly && v.inherited)
             continue;
         const bool allow = ConfigSyntax::equalsNoCase(v.name, "allow");
         if (!allow && !ConfigSyntax::equalsNoCase(v.name, "disallow"))
             continue;
-        for (const QByteArrayView name : Effective::commaList(v.value)) {
+        Effective::forEachComma(v.value, [&](QByteArrayView name) {
             if (ConfigSyntax::equalsNoCase(name, "all")) {
                 if (!allow)
                     list.clear();
-                else if (!list.contains("all"))
-                    list.append("all");
+                else if (!list.contains(QByteArrayView("all")))
+                    list.append(QByteArrayView("all"));
             } else if (allow) {
-                list.append(name.toByteArray());
+                list.append(name);
             } else {
-                list.removeAll(name.toByteArray());
+                list.removeAll(name);
             }
-        }
+        });
     }
     return list;
 }
 
 bool clearsAll(const Effective::Variables &vars)
 {
+    bool clears = false;
     for (const Effective::Variable &v : vars.list()) {
-        if (!ConfigSyntax::equalsNoCase(v.name, "disallow"))
+        if (clears || !ConfigSyntax::equalsNoCase(v.name, "disallow"))
             continue;
-        for (const QByteArrayView name : Effective::commaList(v.value)) {
-            if (ConfigSyntax::equalsNoCase(name, "all"))
-                return true;
-        }
+        Effective::forEachComma(v.value, [&](QByteArrayView name) {
+            clears = clears || ConfigSyntax::equalsNoCase(name, "all");
+        });
     }
-    return false;
+    return clears;
 }
 
 class Checker
@@ -68,8 +70,20 @@ private:
     // A value the check set earlier (an object shared by numbers checked before).
     std::optional<QByteArray> earlier(qint32 object, QByteArrayView key) const
     {
-        const auto it = m_set.constFind(key.toByteArray() + '\0' + QByteArray::number(object));
+        if (m_set.isEmpty())
+            return std::nullopt;
+        const auto it = m_set.constFind(slot(object, key));
         return it == m_set.constEnd() ? std::nullopt : std::optional<QByteArray>(*it);
+    }
+    // The object and the key (one of the few the check sets) as one number.
+    static quint64 slot(qint32 object, QByteArrayView key)
+    {
+        static const QByteArrayView keys[] = {"max_contacts", "disallow", "allow", "context", "username"};
+        quint64 k = 0;
+        while (k < std::size(keys) && keys[k] != key)
+            ++k;
+        Q_ASSERT(k < std::size(keys));
+        return quint64(quint32(object)) << 3 | k;
     }
     // Writes "key = value" into the object (see placeOption); false, with the
     // reason reported, when the place is in a block comment.
@@ -82,14 +96,14 @@ private:
     PeerBase::LineEdits m_edits;
     QHash<qsizetype, QByteArray> m_replaced; // by line: what the check wrote there
     QHash<qsizetype, qsizetype> m_replacing; // by line: the edit that replaces it
-    QHash<QByteArray, QByteArray> m_set; // key NUL object -> value the check gave it
+    QHash<quint64, QByteArray> m_set; // slot(object, key) -> value the check gave it
 };
 
 bool Checker::set(NumberCheck *row, qint32 object, const Effective::Variables &vars, QByteArrayView key,
                   const QList<QByteArrayView> &lastOf, const QByteArray &value, bool replaceInForce)
 {
     const QByteArray line = key.toByteArray() + " = " + value;
-    m_set.insert(key.toByteArray() + '\0' + QByteArray::number(object), value);
+    m_set.insert(slot(object, key), value);
     const Placement p = placeOption(m_x, object, vars, key, lastOf, line, replaceInForce);
     switch (p.kind) {
     case Placement::Replace: {
@@ -230,9 +244,9 @@ QStringList fileFindings(const Model &model)
     for (qint32 s = 0; s < qint32(x.count()); ++s) {
         if (!model.isObject(s))
             continue;
-        const QString name = QString::fromUtf8(x[s].name);
+        auto name = [&] { return QString::fromUtf8(x[s].name); };
         if (model.type(s) == Type::None) {
-            out.append(QStringLiteral("стр. %1: раздел [%2] без type: Asterisk его пропустит").arg(x[s].header + 1).arg(name));
+            out.append(QStringLiteral("стр. %1: раздел [%2] без type: Asterisk его пропустит").arg(x[s].header + 1).arg(name()));
             continue;
         }
         for (qint32 t = x.firstNamed(x[s].name); t >= 0 && t < s; t = x.nextNamed(t)) {
@@ -240,7 +254,7 @@ QStringList fileFindings(const Model &model)
                 out.append(QStringLiteral("стр. %1: второй раздел [%2] с type=%3 (первый в стр. %4): Asterisk не "
                                           "загрузит ни одного объекта этого типа")
                                .arg(x[s].header + 1)
-                               .arg(name, QString::fromUtf8(model.typeText(s)))
+                               .arg(name(), QString::fromUtf8(model.typeText(s)))
                                .arg(x[t].header + 1));
                 break;
             }

@@ -154,7 +154,7 @@ NumberView viewOf(const Model &model, QByteArrayView number)
         for (const TextLine &l : shownLines(x, s))
             view.text.append(l.text.toByteArray());
     }
-    const Effective::Variables vars = Effective::of(x, o.endpoints.first());
+    const Effective::Variables vars = Effective::lastOnly(x, o.endpoints.first(), "context");
     if (const Effective::Variable *context = vars.last("context")) {
         view.hasContext = true;
         view.context = context->value.toByteArray();
@@ -255,8 +255,10 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
     const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
     if (endpoint < 0)
         return result;
+    result.object = endpoint;
     const Sections &x = model.sections();
-    const Effective::Variables vars = Effective::of(x, endpoint);
+    // placeOption asks only for the context in force.
+    const Effective::Variables vars = Effective::lastOnly(x, endpoint, "context");
     // The endpoint's own line in force; else a line of its own after its
     // last context line or its header.
     const Placement p = placeOption(x, endpoint, vars, "context", {"context"}, "context = " + context, true);
@@ -398,7 +400,7 @@ std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number)
     const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
     if (endpoint < 0)
         return std::nullopt;
-    const Effective::Variables vars = Effective::of(model.sections(), endpoint);
+    const Effective::Variables vars = Effective::lastOnly(model.sections(), endpoint, "context");
     const Effective::Variable *context = vars.last("context");
     if (!context)
         return std::nullopt;

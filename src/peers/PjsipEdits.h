@@ -57,6 +57,7 @@ struct Edit {
     PeerBase::LineEdits edits;
     QByteArray header; // the header line concerned, for the refusals
     qsizetype line = -1; // its line index
+    qint32 object = -1; // (changeContext) the endpoint's section
 };
 
 // The endpoint's own last context line becomes "context = " + context (its

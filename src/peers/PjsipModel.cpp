@@ -238,13 +238,13 @@ NumberObjects Model::objectsOf(QByteArrayView number) const
     const Effective::Variables vars = Effective::of(x, o.endpoints.first());
     auto collect = [&](QByteArrayView option, Type type, QList<qint32> *found, QList<QByteArray> *missing) {
         const Effective::Variable *v = vars.last(option);
-        for (const QByteArrayView name : Effective::commaList(v ? v->value : QByteArrayView())) {
+        Effective::forEachComma(v ? v->value : QByteArrayView(), [&](QByteArrayView name) {
             const qint32 s = objectNamed(name, type);
             if (s < 0)
                 missing->append(name.toByteArray());
             else if (!found->contains(s))
                 found->append(s);
-        }
+        });
         return v != nullptr;
     };
     o.hasAuthLine = collect("auth", Type::Auth, &o.auths, &o.missingAuths);

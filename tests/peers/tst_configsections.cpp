@@ -149,6 +149,15 @@ void TestConfigSections::values_data()
     QTest::newRow("plain addition goes to the first")
         << QByteArray("[101]\ntype=endpoint\n[101]\ntype=aor\n[101](+)\nmax_contacts=1\n") << 1
         << QByteArray("max_contacts") << QByteArray("1");
+    QTest::newRow("+= in an addition") << QByteArray("[101]\ncontext=a\n[101](+)\ncontext+=b\n") << 1
+                                       << QByteArray("context") << QByteArray("ab");
+    QTest::newRow("a template's += before own lines")
+        << QByteArray("[t](!)\ncontext=a\ncontext+=x\n[101](t)\ncontext=c\n") << 4 << QByteArray("context")
+        << QByteArray("ax|c");
+    QTest::newRow("+= of another letter case") << QByteArray("[101]\nContext=a\ncontext+=b\n") << 1
+                                               << QByteArray("context") << QByteArray("a|b");
+    QTest::newRow("an addition's base") << QByteArray("[t](!)\ncontext=t\n[101]\ncontext=a\n[101](+,t)\n") << 3
+                                        << QByteArray("context") << QByteArray("a|t");
     QTest::newRow("=> is a value too") << QByteArray("[101]\ncontext => a\n") << 1 << QByteArray("context")
                                        << QByteArray("a");
     QTest::newRow("sip.conf: a peer through its template")
@@ -170,6 +179,22 @@ void TestConfigSections::values()
     QCOMPARE(joinedViews(vars.values(option), '|'), values);
     const QList<QByteArrayView> all = vars.values(option);
     QCOMPARE(vars.value(option), all.isEmpty() ? QByteArrayView() : all.constLast());
+
+    // Read back from the end, the last variable alone is the same.
+    const Effective::Variables alone = Effective::lastOnly(*x, section, option);
+    const Effective::Variable *expected = vars.last(option);
+    const Effective::Variable *last = alone.last(option);
+    QCOMPARE(alone.list().size(), expected ? 1 : 0);
+    if (expected) {
+        QCOMPARE(last->name, expected->name);
+        QCOMPARE(last->value, expected->value);
+        QCOMPARE(last->line, expected->line);
+        QCOMPARE(last->at, expected->at);
+        QCOMPARE(last->section, expected->section);
+        QCOMPARE(last->inherited, expected->inherited);
+        QCOMPARE(last->object, expected->object);
+        QCOMPARE(last->appended, expected->appended);
+    }
 }
 
 void TestConfigSections::refusals_data()

@@ -68,6 +68,7 @@ void ExchangeCheck::written(const DataWrite::Request &request)
     p.kind = request.kind;
     if (request.numbers.isEmpty() && request.kind != DataWrite::FileKind::Dialplan)
         p.allNumbers = true;
+    p.numbers.reserve(p.numbers.size() + request.numbers.size());
     for (const QByteArray &number : request.numbers)
         p.numbers.insert(number);
     showPending();
