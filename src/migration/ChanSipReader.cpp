@@ -28,6 +28,13 @@ QList<qsizetype> ChanSipReader::templateBases(qsizetype s) const
 
 QList<PeerMapping::Var> ChanSipReader::vars(qsizetype s, const QList<PeerMapping::Var> &before) const
 {
+    QList<PeerMapping::Var> list;
+    vars(s, before, &list);
+    return list;
+}
+
+void ChanSipReader::vars(qsizetype s, const QList<PeerMapping::Var> &before, QList<PeerMapping::Var> *out) const
+{
     const Effective::Variables variables = Effective::of(*m_sections, s);
     const QByteArrayView data = m_sections->data();
     // Bytes of the file are not copied (the file outlives the reader); a
@@ -37,12 +44,12 @@ QList<PeerMapping::Var> ChanSipReader::vars(qsizetype s, const QList<PeerMapping
             return QByteArray::fromRawData(v.data(), v.size());
         return v.toByteArray();
     };
-    QList<PeerMapping::Var> list;
+    QList<PeerMapping::Var> &list = *out;
+    list.clear(); // keeps its room
     list.reserve(before.size() + variables.list().size());
     list += before;
     for (const Effective::Variable &v : variables.list())
         list.append({bytes(v.name), bytes(v.value), int(v.line), !v.inherited});
-    return list;
 }
 
 QList<qsizetype> ChanSipReader::ownSections(qsizetype s) const

@@ -26,6 +26,8 @@ public:
     // bytes are the file's own where they can be (the data must outlive them).
     // before: what comes first in the list.
     QList<PeerMapping::Var> vars(qsizetype s, const QList<PeerMapping::Var> &before = {}) const;
+    // The same into out (its room is used again).
+    void vars(qsizetype s, const QList<PeerMapping::Var> &before, QList<PeerMapping::Var> *out) const;
     // s and its additions, in file order.
     QList<qsizetype> ownSections(qsizetype s) const;
 

@@ -36,6 +36,20 @@ QByteArrayView trailingComment(QByteArrayView text)
     return {};
 }
 
+// The line that ends right before *at (a line start), found from its end:
+// "\n", "\r\n" and a lone "\r" each end a line. *at becomes its start.
+QByteArrayView lineBefore(QByteArrayView data, qsizetype *at)
+{
+    qsizetype end = *at - 1; // the byte that ends the line
+    if (data[end] == '\n' && end > 0 && data[end - 1] == '\r')
+        --end;
+    qsizetype start = end;
+    while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r')
+        --start;
+    *at = start;
+    return data.sliced(start, end - start);
+}
+
 QByteArray eolOf(QByteArrayView content, bool crlfDefault)
 {
     const qsizetype lf = content.indexOf('\n');
@@ -82,7 +96,12 @@ public:
         }
     }
 
-    QList<PeerMapping::Var> vars(qsizetype s) const { return m_reader.vars(s, m_defaults); }
+    // s's values after [general]'s, in a list used again for every section.
+    const QList<PeerMapping::Var> &vars(qsizetype s)
+    {
+        m_reader.vars(s, m_defaults, &m_vars);
+        return m_vars;
+    }
 
     const QByteArray &eol() const { return m_eol; }
 
@@ -183,8 +202,9 @@ private:
         // Above the header: the comment lines right before it (up to a blank
         // line or a line that is not a comment).
         QList<QByteArray> above;
-        for (qsizetype i = first.header - 1; i >= 0; --i) {
-            const QByteArrayView text = m_sip.line(i);
+        const QByteArrayView data = m_sip.data();
+        for (qsizetype at = first.at; at > 0;) {
+            const QByteArrayView text = lineBefore(data, &at);
             const QByteArrayView stripped = ConfigSyntax::strip(text);
             if (stripped.isEmpty() || stripped[0] != ';')
                 break;
@@ -225,6 +245,7 @@ private:
     QSet<qsizetype> m_written;
     QSet<qsizetype> m_kept;
     QList<PeerMapping::Var> m_defaults;
+    QList<PeerMapping::Var> m_vars;
 };
 
 } // namespace
@@ -275,6 +296,10 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         }
     }
     QByteArray appended;
+    // Room for what the numbers become (about twice their sip.conf lines):
+    // no copies while it grows. Pages that are not written cost nothing.
+    if (asked.size() > 1000)
+        appended.reserve(sip.size() * 2);
     QByteArray scratch;
     LineEdits removal;
     // By section: the names are exact, so a name is a moved number when its
@@ -337,7 +362,7 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
                 result.encodingProblem = DisplayText::refusal(refused, toEnc, QString());
         }
         result.appended = appended;
-        result.pjsip = before + appended;
+        result.pjsip = before.isEmpty() ? appended : before + appended;
     } else {
         result.pjsip = pjsip.toByteArray();
     }
