@@ -26,14 +26,30 @@ QList<qsizetype> ChanSipReader::templateBases(qsizetype s) const
     return list;
 }
 
-QList<PeerMapping::Var> ChanSipReader::vars(qsizetype s) const
+QList<PeerMapping::Var> ChanSipReader::vars(qsizetype s, const QList<PeerMapping::Var> &before) const
+{
+    QList<PeerMapping::Var> list;
+    vars(s, before, &list);
+    return list;
+}
+
+void ChanSipReader::vars(qsizetype s, const QList<PeerMapping::Var> &before, QList<PeerMapping::Var> *out) const
 {
     const Effective::Variables variables = Effective::of(*m_sections, s);
-    QList<PeerMapping::Var> list;
-    list.reserve(variables.list().size());
+    const QByteArrayView data = m_sections->data();
+    // Bytes of the file are not copied (the file outlives the reader); a
+    // value joined by "+=" is held by the variables only: it is.
+    const auto bytes = [&](QByteArrayView v) {
+        if (v.data() >= data.data() && v.data() + v.size() <= data.data() + data.size())
+            return QByteArray::fromRawData(v.data(), v.size());
+        return v.toByteArray();
+    };
+    QList<PeerMapping::Var> &list = *out;
+    list.clear(); // keeps its room
+    list.reserve(before.size() + variables.list().size());
+    list += before;
     for (const Effective::Variable &v : variables.list())
-        list.append({v.name.toByteArray(), v.value.toByteArray(), int(v.line), !v.inherited});
-    return list;
+        list.append({bytes(v.name), bytes(v.value), int(v.line), !v.inherited});
 }
 
 QList<qsizetype> ChanSipReader::ownSections(qsizetype s) const

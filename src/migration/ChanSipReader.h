@@ -22,8 +22,12 @@ public:
     // The sections s is built on that are templates, in header order. A base
     // that is not a template is not listed: its values are in vars(s).
     QList<qsizetype> templateBases(qsizetype s) const;
-    // s's effective values in Asterisk's order, inherited ones first.
-    QList<PeerMapping::Var> vars(qsizetype s) const;
+    // s's effective values in Asterisk's order, inherited ones first; their
+    // bytes are the file's own where they can be (the data must outlive them).
+    // before: what comes first in the list.
+    QList<PeerMapping::Var> vars(qsizetype s, const QList<PeerMapping::Var> &before = {}) const;
+    // The same into out (its room is used again).
+    void vars(qsizetype s, const QList<PeerMapping::Var> &before, QList<PeerMapping::Var> *out) const;
     // s and its additions, in file order.
     QList<qsizetype> ownSections(qsizetype s) const;
 

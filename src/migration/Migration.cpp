@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace Migration {
 
@@ -33,6 +34,20 @@ QByteArrayView trailingComment(QByteArrayView text)
             return text.sliced(i);
     }
     return {};
+}
+
+// The line that ends right before *at (a line start), found from its end:
+// "\n", "\r\n" and a lone "\r" each end a line. *at becomes its start.
+QByteArrayView lineBefore(QByteArrayView data, qsizetype *at)
+{
+    qsizetype end = *at - 1; // the byte that ends the line
+    if (data[end] == '\n' && end > 0 && data[end - 1] == '\r')
+        --end;
+    qsizetype start = end;
+    while (start > 0 && data[start - 1] != '\n' && data[start - 1] != '\r')
+        --start;
+    *at = start;
+    return data.sliced(start, end - start);
 }
 
 QByteArray eolOf(QByteArrayView content, bool crlfDefault)
@@ -81,7 +96,12 @@ public:
         }
     }
 
-    QList<PeerMapping::Var> vars(qsizetype s) const { return m_defaults + m_reader.vars(s); }
+    // s's values after [general]'s, in a list used again for every section.
+    const QList<PeerMapping::Var> &vars(qsizetype s)
+    {
+        m_reader.vars(s, m_defaults, &m_vars);
+        return m_vars;
+    }
 
     const QByteArray &eol() const { return m_eol; }
 
@@ -182,8 +202,9 @@ private:
         // Above the header: the comment lines right before it (up to a blank
         // line or a line that is not a comment).
         QList<QByteArray> above;
-        for (qsizetype i = first.header - 1; i >= 0; --i) {
-            const QByteArrayView text = m_sip.line(i);
+        const QByteArrayView data = m_sip.data();
+        for (qsizetype at = first.at; at > 0;) {
+            const QByteArrayView text = lineBefore(data, &at);
             const QByteArrayView stripped = ConfigSyntax::strip(text);
             if (stripped.isEmpty() || stripped[0] != ';')
                 break;
@@ -224,6 +245,7 @@ private:
     QSet<qsizetype> m_written;
     QSet<qsizetype> m_kept;
     QList<PeerMapping::Var> m_defaults;
+    QList<PeerMapping::Var> m_vars;
 };
 
 } // namespace
@@ -249,28 +271,51 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
 {
     Plan result;
     Planner planner(sip, pjsip);
+    // The numbers asked, each with its section (found once): every number of
+    // sip.conf once when none are asked.
+    const ChanSipReader &reader = planner.reader();
     QList<QByteArray> asked = options.numbers;
+    QList<qsizetype> askedSections;
     if (asked.isEmpty()) {
-        QSet<QByteArray> seen;
-        for (const QByteArray &n : sip.numbers().toList()) {
-            if (!seen.contains(n)) {
-                seen.insert(n);
-                asked.append(n);
-            }
+        const PeerBase::NumberList all = sip.numbers();
+        std::vector<bool> seen(size_t(reader.sections().count()));
+        QSet<QByteArrayView> seenMissing;
+        asked.reserve(all.size());
+        askedSections.reserve(all.size());
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QByteArrayView n = all[i];
+            const qsizetype s = reader.numberSection(n);
+            if (s >= 0 ? seen[size_t(s)] : seenMissing.contains(n))
+                continue;
+            if (s >= 0)
+                seen[size_t(s)] = true;
+            else
+                seenMissing.insert(n);
+            asked.append(n.toByteArray());
+            askedSections.append(s);
         }
     }
     QByteArray appended;
+    // Room for what the numbers become (about twice their sip.conf lines):
+    // no copies while it grows. Pages that are not written cost nothing.
+    if (asked.size() > 1000)
+        appended.reserve(sip.size() * 2);
+    QByteArray scratch;
     LineEdits removal;
-    QSet<QByteArray> moved;
-    for (const QByteArray &number : asked) {
-        const qsizetype s = planner.reader().numberSection(number);
+    // By section: the names are exact, so a name is a moved number when its
+    // section is one.
+    std::vector<bool> moved(size_t(reader.sections().count()));
+    result.numbers.reserve(asked.size());
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const QByteArray &number = asked[i];
+        const qsizetype s = askedSections.isEmpty() ? reader.numberSection(number) : askedSections[i];
         if (s < 0) {
             result.notFound.append(QString::fromUtf8(number));
             continue;
         }
         NumberPlan np;
         np.number = number;
-        np.line = int(planner.reader().sections()[s].header);
+        np.line = int(reader.sections()[s].header);
         np.sipText = planner.sectionText(s);
         np.conflicts = planner.conflictsOf(number);
         QByteArray templates;
@@ -279,16 +324,18 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         if (!np.moved())
             planner.forgetTemplates();
         const PjsipSections::Source source = planner.source(s, false);
-        QByteArray text;
-        for (const PjsipSections::Section &section : PjsipSections::render(source, planner.eol()))
-            text += section.text;
-        np.pjsipText = templates + text;
+        scratch.resize(0); // keeps its room
+        scratch += templates;
+        PjsipSections::renderTo(source, planner.eol(), &scratch);
+        np.pjsipText = QByteArray(scratch.constData(), scratch.size());
+        np.report.reserve(source.full.report.size());
+        // The plan outlives sip.conf's bytes the mapping points into: a copy.
         for (const PeerMapping::Unmapped &u : source.full.report)
-            np.report.append({number, u.key, u.note, u.line});
+            np.report.append({number, QByteArray(u.key.constData(), u.key.size()), u.note, u.line});
         if (np.moved()) {
             planner.keepTemplates();
             appended += np.pjsipText;
-            moved.insert(number);
+            moved[size_t(s)] = true;
             if (options.remove)
                 removal += PeerBase::DeletePeer(sip, number);
         }
@@ -315,7 +362,7 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
                 result.encodingProblem = DisplayText::refusal(refused, toEnc, QString());
         }
         result.appended = appended;
-        result.pjsip = before + appended;
+        result.pjsip = before.isEmpty() ? appended : before + appended;
     } else {
         result.pjsip = pjsip.toByteArray();
     }
@@ -325,7 +372,10 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
         result.sip = sip.render(removal);
         result.sipChanged = true;
     }
-    result.dialplanRefs = DialplanRefs::find(dialplan, [&](QByteArrayView n) { return moved.contains(n.toByteArray()); });
+    result.dialplanRefs = DialplanRefs::find(dialplan, [&](QByteArrayView n) {
+        const qsizetype s = reader.numberSection(n);
+        return s >= 0 && moved[size_t(s)];
+    });
     if (options.rewriteDialplan) {
         result.dialplan = DialplanRefs::rewrite(dialplan, result.dialplanRefs);
         result.dialplanChanged = result.dialplan != dialplan;

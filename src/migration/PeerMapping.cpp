@@ -13,6 +13,13 @@ namespace {
 using ConfigSyntax::equalsNoCase;
 using MigrationTable::Rule;
 
+// A literal as a QByteArray without a copy of its bytes.
+template <qsizetype N>
+QByteArray lit(const char (&text)[N])
+{
+    return QByteArray::fromRawData(text, N - 1);
+}
+
 Object objectOf(QByteArrayView name)
 {
     if (name == "auth")
@@ -47,6 +54,7 @@ public:
         : m_name(name)
         , m_template(isTemplate)
     {
+        m_result.objects[Endpoint].reserve(16);
     }
 
     void add(const Var &v)
@@ -64,7 +72,7 @@ public:
             break;
         case Rule::List:
         case Rule::Codecs:
-            append(objectOf(entry->object), equalsNoCase(v.name, "disallow") ? QByteArray("disallow") : entry->option,
+            append(objectOf(entry->object), equalsNoCase(v.name, "disallow") ? lit("disallow") : entry->option,
                    v.value, v);
             break;
         case Rule::Dtmf:
@@ -116,8 +124,8 @@ public:
         qualify();
         if (!m_template) {
             if (m_result.has(Auth))
-                set(Endpoint, "auth", m_name.toByteArray(), {});
-            set(Endpoint, "aors", m_name.toByteArray(), {});
+                set(Endpoint, lit("auth"), m_name.toByteArray(), {});
+            set(Endpoint, lit("aors"), m_name.toByteArray(), {});
         }
         // In the order of the file's lines (what has no line last).
         std::stable_sort(m_result.report.begin(), m_result.report.end(),
@@ -128,7 +136,7 @@ public:
 private:
     void report(const Var &v, const QString &note) { m_result.report.append({v.name, v.value, v.line, note}); }
 
-    void set(Object o, QByteArrayView option, const QByteArray &value, const Var &from)
+    void set(Object o, const QByteArray &option, const QByteArray &value, const Var &from)
     {
         QList<Option> &list = m_result.objects[o];
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -137,20 +145,20 @@ private:
                 break;
             }
         }
-        list.append({option.toByteArray(), value, from.line, from.own});
+        list.append({option, value, from.line, from.own});
     }
-    void append(Object o, QByteArrayView option, const QByteArray &value, const Var &from)
+    void append(Object o, const QByteArray &option, const QByteArray &value, const Var &from)
     {
-        m_result.objects[o].append({option.toByteArray(), value, from.line, from.own});
+        m_result.objects[o].append({option, value, from.line, from.own});
     }
 
     void dtmf(const Var &v)
     {
         const QByteArrayView value = ConfigSyntax::strip(v.value);
         if (equalsNoCase(value, "rfc2833"))
-            set(Endpoint, "dtmf_mode", "rfc4733", v);
+            set(Endpoint, lit("dtmf_mode"), lit("rfc4733"), v);
         else if (equalsNoCase(value, "inband") || equalsNoCase(value, "info") || equalsNoCase(value, "auto"))
-            set(Endpoint, "dtmf_mode", value.toByteArray().toLower(), v);
+            set(Endpoint, lit("dtmf_mode"), value.toByteArray().toLower(), v);
         else
             report(v, QStringLiteral("Режим «%1» в PJSIP не имеет пары (есть rfc4733, inband, info, auto); "
                                      "задайте dtmf_mode вручную")
@@ -185,10 +193,10 @@ private:
             else if (unknown.isEmpty())
                 unknown = word;
         }
-        const QByteArray yes = "yes", no = "no";
-        set(Endpoint, "rtp_symmetric", symmetric ? yes : no, m_nat);
-        set(Endpoint, "force_rport", rport ? yes : no, m_nat);
-        set(Endpoint, "rewrite_contact", rport ? yes : no, m_nat);
+        const QByteArray yes = lit("yes"), no = lit("no");
+        set(Endpoint, lit("rtp_symmetric"), symmetric ? yes : no, m_nat);
+        set(Endpoint, lit("force_rport"), rport ? yes : no, m_nat);
+        set(Endpoint, lit("rewrite_contact"), rport ? yes : no, m_nat);
         if (automatic)
             report(m_nat, QStringLiteral("auto_force_rport и auto_comedia в PJSIP не определяются сами: "
                                          "перенесено только то, что задано явно"));
@@ -203,22 +211,22 @@ private:
             return;
         const QByteArrayView value = ConfigSyntax::strip(m_media.value);
         if (isTrue(value)) {
-            set(Endpoint, "direct_media", "yes", m_media);
+            set(Endpoint, lit("direct_media"), lit("yes"), m_media);
             return;
         }
         if (isFalse(value)) {
-            set(Endpoint, "direct_media", "no", m_media);
+            set(Endpoint, lit("direct_media"), lit("no"), m_media);
             return;
         }
-        set(Endpoint, "direct_media", "yes", m_media);
+        set(Endpoint, lit("direct_media"), lit("yes"), m_media);
         for (const QByteArrayView raw : ConfigSyntax::split(value, ',')) {
             const QByteArrayView word = ConfigSyntax::strip(raw);
             if (equalsNoCase(word, "update"))
-                set(Endpoint, "direct_media_method", "update", m_media);
+                set(Endpoint, lit("direct_media_method"), lit("update"), m_media);
             else if (equalsNoCase(word, "nonat"))
-                set(Endpoint, "disable_direct_media_on_nat", "yes", m_media);
+                set(Endpoint, lit("disable_direct_media_on_nat"), lit("yes"), m_media);
             else if (equalsNoCase(word, "outgoing"))
-                set(Endpoint, "direct_media_glare_mitigation", "outgoing", m_media);
+                set(Endpoint, lit("direct_media_glare_mitigation"), lit("outgoing"), m_media);
             else
                 report(m_media, QStringLiteral("Слово «%1» chan_sip не знает; не переносится")
                                     .arg(QString::fromUtf8(word)));
@@ -232,13 +240,13 @@ private:
         if (m_secret.line >= 0 && ConfigSyntax::strip(m_secret.value).isEmpty())
             m_secret = {};
         if (m_secret.line >= 0) {
-            set(Auth, "auth_type", "userpass", m_secret);
-            set(Auth, "password", m_secret.value, m_secret);
+            set(Auth, lit("auth_type"), lit("userpass"), m_secret);
+            set(Auth, lit("password"), m_secret.value, m_secret);
             if (m_md5.line >= 0)
                 report(m_md5, QStringLiteral("Задан и secret: перенесён пароль, MD5-хэш не нужен"));
         } else if (m_md5.line >= 0) {
-            set(Auth, "auth_type", "md5", m_md5);
-            set(Auth, "md5_cred", m_md5.value, m_md5);
+            set(Auth, lit("auth_type"), lit("md5"), m_md5);
+            set(Auth, lit("md5_cred"), m_md5.value, m_md5);
             report(m_md5, QStringLiteral("Перенесён как auth_type = md5 и md5_cred; в PJSIP это устарело, "
                                          "лучше задать password"));
         }
@@ -246,9 +254,9 @@ private:
         if (emptyUser && !m_template && m_result.has(Auth))
             report(m_user, QStringLiteral("Пустое имя: PJSIP не создаст auth без username, взято имя номера"));
         if (m_user.line >= 0 && !emptyUser)
-            set(Auth, "username", m_user.value, m_user);
+            set(Auth, lit("username"), m_user.value, m_user);
         else if (!m_template && m_result.has(Auth))
-            set(Auth, "username", m_name.toByteArray(), {});
+            set(Auth, lit("username"), m_name.toByteArray(), {});
         if (!m_template && !m_result.has(Auth))
             m_result.report.append({"secret", {}, -1,
                                     QStringLiteral("У номера нет пароля: endpoint без auth принимает вызовы "
@@ -264,7 +272,7 @@ private:
             return;
         }
         if (equalsNoCase(host, "dynamic")) {
-            set(Aor, "max_contacts", "1", m_host);
+            set(Aor, lit("max_contacts"), lit("1"), m_host);
             if (m_port.line >= 0)
                 report(m_port, QStringLiteral("При host=dynamic адрес приходит с регистрацией; порт не переносится"));
             return;
@@ -276,10 +284,10 @@ private:
         const QByteArrayView port = ConfigSyntax::strip(m_port.value);
         if (m_port.line >= 0 && !port.isEmpty())
             contact += ':' + port.toByteArray();
-        append(Aor, "contact", contact, m_host);
+        append(Aor, lit("contact"), contact, m_host);
         if (!m_template) {
-            set(Identify, "endpoint", m_name.toByteArray(), m_host);
-            append(Identify, "match", host.toByteArray(), m_host);
+            set(Identify, lit("endpoint"), m_name.toByteArray(), m_host);
+            append(Identify, lit("match"), host.toByteArray(), m_host);
         }
     }
 
@@ -292,7 +300,7 @@ private:
         }
         const QByteArrayView value = ConfigSyntax::strip(m_qualify.value);
         if (equalsNoCase(value, "no") || value == "0") {
-            set(Aor, "qualify_frequency", "0", m_qualify);
+            set(Aor, lit("qualify_frequency"), lit("0"), m_qualify);
             return;
         }
         bool isNumber = false;
@@ -301,12 +309,12 @@ private:
             report(m_qualify, QStringLiteral("chan_sip ждёт yes, no или миллисекунды; не переносится"));
             return;
         }
-        QByteArray frequency = "60";
+        QByteArray frequency = lit("60");
         if (m_qualifyFreq.line >= 0 && ConfigSyntax::strip(m_qualifyFreq.value).toInt() > 0)
             frequency = ConfigSyntax::strip(m_qualifyFreq.value).toByteArray();
-        set(Aor, "qualify_frequency", frequency, m_qualifyFreq.line >= 0 ? m_qualifyFreq : m_qualify);
+        set(Aor, lit("qualify_frequency"), frequency, m_qualifyFreq.line >= 0 ? m_qualifyFreq : m_qualify);
         if (isNumber)
-            set(Aor, "qualify_timeout", QByteArray::number(ms / 1000.0, 'g', 6), m_qualify);
+            set(Aor, lit("qualify_timeout"), QByteArray::number(ms / 1000.0, 'g', 6), m_qualify);
     }
 
     QByteArrayView m_name;

@@ -43,5 +43,7 @@ struct Section {
 
 // The sections, endpoint first; eol ends every line.
 QList<Section> render(const Source &source, const QByteArray &eol);
+// The same sections' text appended to text, one after another.
+void renderTo(const Source &source, const QByteArray &eol, QByteArray *text);
 
 } // namespace PjsipSections
