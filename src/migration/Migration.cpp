@@ -305,14 +305,21 @@ Plan plan(const PeerBase::ParsedBase &sip, QByteArrayView pjsip, QByteArrayView 
     // By section: the names are exact, so a name is a moved number when its
     // section is one.
     std::vector<bool> moved(size_t(reader.sections().count()));
+    // A number asked twice is planned (and written) once.
+    std::vector<bool> planned(size_t(reader.sections().count()));
     result.numbers.reserve(asked.size());
     for (qsizetype i = 0; i < asked.size(); ++i) {
         const QByteArray &number = asked[i];
         const qsizetype s = askedSections.isEmpty() ? reader.numberSection(number) : askedSections[i];
         if (s < 0) {
-            result.notFound.append(QString::fromUtf8(number));
+            const QString missing = QString::fromUtf8(number);
+            if (!result.notFound.contains(missing))
+                result.notFound.append(missing);
             continue;
         }
+        if (planned[size_t(s)])
+            continue;
+        planned[size_t(s)] = true;
         NumberPlan np;
         np.number = number;
         np.line = int(reader.sections()[s].header);

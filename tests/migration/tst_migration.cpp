@@ -218,7 +218,8 @@ private slots:
     {
         const QByteArray target = "[transport-udp]\r\ntype=transport\r\nprotocol=udp\r\n\r\n[102]\r\ntype=aor\r\n"
                                   "max_contacts=1\r\n\r\n[office-endpoint](!)\r\ntype=endpoint\r\n";
-        Migration::Options options{{"101", "102", "999"}};
+        // A number asked twice is planned once; a missing one is said once.
+        Migration::Options options{{"101", "102", "999", "101", "999"}};
         options.remove = true;
         const Migration::Plan plan = Migration::plan(PeerBase::ParsedBase(kSip), target, {}, options);
         QCOMPARE(plan.notFound, QStringList{QStringLiteral("999")});
