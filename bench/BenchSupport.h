@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 // What every benchmark does the same way.
@@ -27,6 +31,42 @@ inline double median(QList<double> values)
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A whole process as the measuring helper (run_measured) reports it.
+struct MeasuredRun {
+    double cpu = 0; // seconds, user + system
+    double wall = 0; // seconds
+    double peakMb = 0; // the process's highest resident memory
+    bool ok = true; // it ran and exited with at most the highest code allowed
+};
+
+// Runs argv through the measuring helper at helperPath, its output thrown
+// away; a failure is said on standard error, after the benchmark's name.
+template <typename Arguments>
+MeasuredRun runMeasured(const char *helperPath, const Arguments &argv, int highestCode, const char *bench)
+{
+    QStringList arguments;
+    for (const QByteArray &a : argv)
+        arguments.append(QFile::decodeName(a));
+    QProcess process;
+    process.start(QString::fromLocal8Bit(helperPath), arguments);
+    MeasuredRun run;
+    int status = -1;
+    if (process.waitForFinished(-1) && process.exitCode() == 0) {
+        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() == 4) {
+            status = fields[0].toInt();
+            run.cpu = fields[1].toDouble();
+            run.wall = fields[2].toDouble();
+            run.peakMb = fields[3].toDouble() / 1024;
+        }
+    }
+    run.ok = status >= 0 && status <= highestCode;
+    if (!run.ok)
+        std::fprintf(stderr, "%s: %s exited with status %d\n", bench, qPrintable(arguments.join(QLatin1Char(' '))),
+                     status);
+    return run;
 }
 
 } // namespace BenchSupport

@@ -37,37 +37,12 @@ constexpr double kOneNumberLimit = 2.0;
 constexpr double kReadLimit = 2.0;
 constexpr double kMemoryLimit = 4.0;
 
-struct Run {
-    double cpu = 0; // seconds, user + system
-    double wall = 0; // seconds
-    double peakMb = 0; // the process's highest resident memory
-    bool ok = true;
-};
+using Run = BenchSupport::MeasuredRun;
 
 // Runs the program through the measuring helper, its output thrown away.
 Run runProcess(const std::vector<QByteArray> &argv, int highestCode)
 {
-    QStringList arguments;
-    for (const QByteArray &a : argv)
-        arguments.append(QFile::decodeName(a));
-    QProcess process;
-    process.start(QStringLiteral(RUN_MEASURED), arguments);
-    Run run;
-    int status = -1;
-    if (process.waitForFinished(-1) && process.exitCode() == 0) {
-        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() == 4) {
-            status = fields[0].toInt();
-            run.cpu = fields[1].toDouble();
-            run.wall = fields[2].toDouble();
-            run.peakMb = fields[3].toDouble() / 1024;
-        }
-    }
-    run.ok = status >= 0 && status <= highestCode;
-    if (!run.ok)
-        std::fprintf(stderr, "bench_cli: %s exited with status %d\n", qPrintable(arguments.join(QLatin1Char(' '))),
-                     status);
-    return run;
+    return BenchSupport::runMeasured(RUN_MEASURED, argv, highestCode, "bench_cli");
 }
 
 struct Case {

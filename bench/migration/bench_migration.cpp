@@ -23,34 +23,11 @@ namespace {
 
 constexpr double kLimit = 5.0;
 
-struct Run {
-    double cpu = 0;
-    double wall = 0;
-    bool ok = true;
-};
+using Run = BenchSupport::MeasuredRun;
 
 Run runProcess(const QList<QByteArray> &argv, int highestCode)
 {
-    QStringList arguments;
-    for (const QByteArray &a : argv)
-        arguments.append(QFile::decodeName(a));
-    QProcess process;
-    process.start(QStringLiteral(RUN_MEASURED), arguments);
-    Run run;
-    int status = -1;
-    if (process.waitForFinished(-1) && process.exitCode() == 0) {
-        const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
-        if (fields.size() == 4) {
-            status = fields[0].toInt();
-            run.cpu = fields[1].toDouble();
-            run.wall = fields[2].toDouble();
-        }
-    }
-    run.ok = status >= 0 && status <= highestCode;
-    if (!run.ok)
-        std::fprintf(stderr, "bench_migration: %s exited with status %d\n",
-                     qPrintable(arguments.join(QLatin1Char(' '))), status);
-    return run;
+    return BenchSupport::runMeasured(RUN_MEASURED, argv, highestCode, "bench_migration");
 }
 
 } // namespace
