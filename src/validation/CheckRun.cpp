@@ -71,6 +71,13 @@ bool CheckRun::contextMissing(QByteArrayView context)
     return missing;
 }
 
+void CheckRun::expect(qsizetype size)
+{
+    // Section names and what the rules keep of values take a fraction of
+    // the file: room for them at once instead of copies as they grow.
+    names.reserve(size / 8);
+}
+
 void CheckRun::feed(QByteArrayView piece)
 {
     FileRead &f = *m_main;
@@ -260,11 +267,11 @@ void CheckRun::header(QByteArrayView content, Place place)
     }
     switchTo(kNone);
     const quint32 s = quint32(sections.size());
-    Section section;
-    section.name = names.add(h.name);
-    section.place = place;
-    section.isTemplate = isTemplate;
-    sections.append(section);
+    const NameRef name = names.add(h.name);
+    Section *section = new (sections.appendSlot()) Section;
+    section->name = name;
+    section->place = place;
+    section->isTemplate = isTemplate;
     for (const quint32 base : bases)
         m_rules->inherit(s, base);
     m_current = s;

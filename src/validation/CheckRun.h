@@ -137,7 +137,11 @@ public:
         return m_chunks[size_t(i >> kShift)][i & kMask];
     }
     const T &operator[](qsizetype i) const { return const_cast<ChunkedList *>(this)->operator[](i); }
-    void append(const T &item)
+    void append(const T &item) { new (appendSlot()) T(item); }
+    // Room for one more item at the end, for the caller to write in place (a
+    // record put together on the stack and copied would be read back before
+    // its parts are stored).
+    T *appendSlot()
     {
         T *at;
         if (m_size < kFirst) {
@@ -152,8 +156,8 @@ public:
             }
             at = m_chunks.back() + (i & kMask);
         }
-        new (at) T(item);
         ++m_size;
+        return at;
     }
     // Adds default items up to size.
     void grow(qsizetype size)
@@ -223,6 +227,8 @@ public:
 
     void feed(QByteArrayView piece);
     Report finish();
+    // The size of the whole content, when known before the first piece.
+    void expect(qsizetype size);
 
     // For the kinds' rules.
     void add(Place place, Rule rule, QByteArrayView a = {}, QByteArrayView b = {}, QByteArrayView c = {},

@@ -37,6 +37,7 @@ Report Checker::finish()
 Report check(Kind kind, QByteArrayView content, const Options &options)
 {
     CheckRun run(kind, options);
+    run.expect(content.size());
     run.feed(content);
     return run.finish();
 }

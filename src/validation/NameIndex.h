@@ -33,6 +33,8 @@ public:
             std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
         return NameRef{quint32(at), quint32(name.size())};
     }
+    // Room for names of size bytes in all.
+    void reserve(qsizetype size) { m_bytes.resize(std::max(size, m_bytes.size())); }
     // Empty again, keeping the memory for the next names.
     void clear() { m_used = 0; }
     QByteArrayView at(NameRef ref) const { return QByteArrayView(m_bytes.constData() + ref.offset, ref.size); }

@@ -266,18 +266,25 @@ void PjsipChecks::refer(quint32 s, const char *option, QByteArrayView list, int 
         const QByteArrayView name = ConfigSyntax::strip(list.sliced(start, comma - start));
         if (!name.isEmpty()) {
             const quint8 flags = type == m_aor && m_run.sections[s].type - 1 == m_endpoint ? 1 : 0;
-            const Named reference = named(name, 0, quint8(type + 1), flags);
+            // Written where it waits, and taken back when it is met.
+            Waiting &waiting = m_waiting.emplace_back();
+            const Named &reference = waiting.reference;
+            named(&waiting.reference, name, 0, quint8(type + 1), flags);
             bool met = false;
             for (qsizetype i = 0; i < kNear && i < m_objects.size() && !met; ++i) {
-                const Named &object = m_recent[(m_objects.size() - 1 - i) % kNear];
+                const Named &object = m_recent[quint64(m_objects.size() - 1 - i) & (kNear - 1)];
                 if (object.type == reference.type && sameName(object, reference, name)) {
                     resolved(reference, name, place, s, object.item);
                     met = true;
                 }
             }
             // Kept only while it waits: most are met among the next objects.
-            if (!met)
-                m_waiting.append({reference, {m_run.names.add(name), place, s, option}, int(m_objects.size())});
+            if (met) {
+                m_waiting.pop_back();
+            } else {
+                waiting.info = {m_waitingNames.add(name), place, s, option};
+                waiting.since = int(m_objects.size());
+            }
         }
         start = comma + 1;
     }
@@ -286,29 +293,26 @@ void PjsipChecks::refer(quint32 s, const char *option, QByteArrayView list, int 
 void PjsipChecks::enrol(quint32 s, int type)
 {
     m_extra[s].registered = true;
-    const Named object = named(m_run.name(s), s, quint8(type + 1), 0);
-    m_recent[m_objects.size() % kNear] = object;
-    m_objects.append(object);
+    Named &object = m_recent[quint64(m_objects.size()) & (kNear - 1)];
+    named(&object, m_run.name(s), s, quint8(type + 1), 0);
+    std::memcpy(static_cast<void *>(m_objects.appendSlot()), &object, sizeof object);
     // The references waiting for an object like this one, and those that
-    // waited long enough.
-    for (qsizetype i = 0; i < m_waiting.size();) {
+    // waited long enough; the others stay, in their order.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_waiting.size(); ++i) {
         const Waiting &w = m_waiting[i];
-        const QByteArrayView name = m_run.names.at(w.info.name);
+        const QByteArrayView name = m_waitingNames.at(w.info.name);
         const bool met = w.reference.type == object.type && sameName(object, w.reference, name);
-        const bool late = m_objects.size() - w.since >= kNear;
-        if (met) {
+        if (met)
             resolved(w.reference, name, w.info.place, w.info.from, s);
-        } else if (late) {
-            Named spilled = w.reference;
-            spilled.item = quint32(m_references.size());
-            m_references.append(w.info);
-            m_referred.append(spilled);
-        }
-        if (met || late)
-            m_waiting.remove(i);
-        else
-            ++i;
+        else if (m_objects.size() - w.since >= kNear)
+            spill(w);
+        else if (kept++ != i)
+            m_waiting[kept - 1] = w;
     }
+    m_waiting.resize(kept);
+    if (kept == 0)
+        m_waitingNames.clear();
     if (type == m_global || type == m_system) {
         if (m_single.contains(type))
             m_run.add(m_run.sections[s].place, Rule::PjsipSecondSingle, m_run.name(s),

@@ -11,7 +11,9 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace ConfigCheck {
 
@@ -86,7 +88,14 @@ private:
         quint8 size;   // of the name
         char text[5];  // the name's beginning
     };
-    static Named named(QByteArrayView name, quint32 item, quint8 type, quint8 flags);
+    static Named named(QByteArrayView name, quint32 item, quint8 type, quint8 flags)
+    {
+        Named n;
+        named(&n, name, item, type, flags);
+        return n;
+    }
+    // Writes the record at *to as two words.
+    static void named(Named *to, QByteArrayView name, quint32 item, quint8 type, quint8 flags);
     bool sameName(const Named &object, const Named &reference, QByteArrayView referenceName) const;
     void resolved(const Named &reference, QByteArrayView name, Place place, quint32 from, quint32 object);
 
@@ -94,11 +103,13 @@ private:
     // aor and auth right after it): they are met there, and only the others
     // wait for the end of the file.
     static constexpr int kNear = 8;
+    static_assert((kNear & (kNear - 1)) == 0, "m_recent is indexed by a mask");
     struct Waiting {
         Named reference;
-        Reference info;
+        Reference info; // its name in m_waitingNames until it is spilled
         int since; // the count of objects when it was made
     };
+    void spill(const Waiting &w);
 
     Key classify(QByteArrayView name);
     void setPlainClass(quint32 s);
@@ -112,6 +123,7 @@ private:
         return a.hash == b.hash && a.size == b.size && std::memcmp(a.text, b.text, sizeof a.text) == 0
             && (a.size <= sizeof a.text || m_run.name(a.item) == m_run.name(b.item));
     }
+    void candidates(bool withReferences, FlatArray<Named> *out);
     void findDuplicates(const FlatArray<Named> &objects);
     void followReferences(const FlatArray<Named> &objects);
 
@@ -123,12 +135,39 @@ private:
     QList<Line> m_open;
     NameArena m_openNames;
     ChunkedList<Reference> m_references;
-    QList<Waiting> m_waiting;         // references to objects not met yet
+    std::vector<Waiting> m_waiting;   // references to objects not met yet
+    NameArena m_waitingNames;         // their names, emptied with the list
     ChunkedList<Named> m_referred;    // those not met among the next objects
     ChunkedList<Named> m_objects;     // every object
     Named m_recent[kNear] = {};       // the last objects
     QSet<QByteArray> m_said; // findings at a base's line, said once
     QHash<int, quint32> m_single; // the first [global] or [system] object
 };
+
+inline void PjsipChecks::named(Named *to, QByteArrayView name, quint32 item, quint8 type, quint8 flags)
+{
+    // Stored as two words: a record put together byte by byte, or copied
+    // whole right after its parts were stored, makes the next load wait.
+    static_assert(sizeof(Named) == 16 && sizeof Named::text == 5, "two words");
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the words are laid out as the record");
+    quint64 text = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&text, name.data(), 8);
+    } else if (name.size() >= 4) {
+        // Two loads that may overlap; the bytes they share are the same.
+        quint32 low, high;
+        std::memcpy(&low, name.data(), 4);
+        std::memcpy(&high, name.data() + name.size() - 4, 4);
+        text = low | (quint64(high) << (8 * (name.size() - 4)));
+    } else {
+        for (qsizetype i = 0; i < name.size(); ++i)
+            text |= quint64(static_cast<unsigned char>(name[i])) << (8 * i);
+    }
+    const quint64 first = quint64(hashBytes(name)) | (quint64(item) << 32);
+    const quint64 second = quint64(type) | (quint64(flags) << 8)
+        | (quint64(std::min<qsizetype>(name.size(), 255)) << 16) | (text << 24);
+    std::memcpy(reinterpret_cast<char *>(to), &first, 8);
+    std::memcpy(reinterpret_cast<char *>(to) + 8, &second, 8);
+}
 
 } // namespace ConfigCheck

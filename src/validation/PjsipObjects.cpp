@@ -15,25 +15,15 @@ constexpr quint8 kNoType = 0;
 constexpr quint8 kUnknownType = 0xFF;
 } // namespace
 
-PjsipChecks::Named PjsipChecks::named(QByteArrayView name, quint32 item, quint8 type, quint8 flags)
+// A reference that waited long enough: kept for the end of the file.
+void PjsipChecks::spill(const Waiting &w)
 {
-    // Put together in two words: the record leaves in registers, not
-    // through a few stores of a byte that a load of it would wait on.
-    static_assert(sizeof(Named) == 16 && sizeof Named::text == 5, "two words");
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the words are laid out as the record");
-    quint64 text = 0;
-    if (name.size() >= 8) {
-        std::memcpy(&text, name.data(), 8);
-    } else {
-        for (qsizetype i = 0; i < name.size(); ++i)
-            text |= quint64(static_cast<unsigned char>(name[i])) << (8 * i);
-    }
-    const quint64 words[2] = {quint64(hashBytes(name)) | (quint64(item) << 32),
-                              quint64(type) | (quint64(flags) << 8)
-                                  | (quint64(std::min<qsizetype>(name.size(), 255)) << 16) | (text << 24)};
-    Named n;
-    std::memcpy(&n, words, sizeof n);
-    return n;
+    Named *spilled = m_referred.appendSlot();
+    std::memcpy(static_cast<void *>(spilled), &w.reference, sizeof *spilled);
+    spilled->item = quint32(m_references.size());
+    Reference *kept = m_references.appendSlot();
+    *kept = w.info;
+    kept->name = m_run.names.add(m_waitingNames.at(w.info.name));
 }
 
 // Names longer than the record holds are compared in full.
@@ -80,12 +70,63 @@ void PjsipChecks::finish()
             m_run.add(section.place, Rule::AuthWithoutUsername, m_run.name(s));
         }
     }
-    FlatArray<Named> objects;
-    sortByHash(m_objects, m_objects.size(), &objects);
-    findDuplicates(objects);
     // Objects may stand in files the check did not read.
-    if (!m_run.incomplete)
+    const bool follow = !m_run.incomplete;
+    if (follow) {
+        for (const Waiting &w : m_waiting)
+            spill(w);
+        m_waiting.clear();
+        m_waitingNames.clear();
+    }
+    FlatArray<Named> objects;
+    candidates(follow, &objects);
+    findDuplicates(objects);
+    if (follow)
         followReferences(objects);
+}
+
+// The objects that may share their hash and type with another object or
+// with a reference, sorted by hash (in file order among equal hashes): a bit
+// per hash and type sorts out nearly all others in two reads of the objects,
+// where sorting them all would cost more than the rest of the check. An
+// object that shares a bit comes with every object of its hash and type, all
+// that the comparisons after this look at.
+void PjsipChecks::candidates(bool withReferences, FlatArray<Named> *out)
+{
+    const qsizetype count = m_objects.size();
+    const qsizetype referred = withReferences ? m_referred.size() : 0;
+    quint32 bits = 1u << 12;
+    while (bits < 16 * quint64(count + referred) && bits < (1u << 22))
+        bits <<= 1;
+    const quint32 mask = bits - 1;
+    // The three objects of a number share the name, not the type.
+    const auto place = [mask](const Named &n) { return (n.hash + n.type * 0x9E3779B9u) & mask; };
+    const qsizetype words = bits / 64;
+    // Seen once, seen twice, named by a reference.
+    ByteBuffer maps(3 * words * qsizetype(sizeof(quint64)));
+    quint64 *const once = reinterpret_cast<quint64 *>(maps.data());
+    quint64 *const twice = once + words;
+    quint64 *const named = twice + words;
+    std::memset(once, 0, size_t(3 * words) * sizeof(quint64));
+    for (qsizetype i = 0; i < count; ++i) {
+        const quint32 b = place(m_objects[i]);
+        const quint64 bit = quint64(1) << (b & 63);
+        twice[b >> 6] |= once[b >> 6] & bit;
+        once[b >> 6] |= bit;
+    }
+    for (qsizetype i = 0; i < referred; ++i) {
+        const quint32 b = place(m_referred[i]);
+        named[b >> 6] |= quint64(1) << (b & 63);
+    }
+    FlatArray<Named> picked;
+    picked.reserve(count / 8);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Named &o = m_objects[i];
+        const quint32 b = place(o);
+        if ((twice[b >> 6] | named[b >> 6]) & (quint64(1) << (b & 63)))
+            picked.append(o);
+    }
+    sortByHash(picked, picked.size(), out);
 }
 
 // Sorting keeps the file order among equal hashes: the first of two objects
@@ -113,12 +154,8 @@ void PjsipChecks::findDuplicates(const FlatArray<Named> &objects)
 
 void PjsipChecks::followReferences(const FlatArray<Named> &objects)
 {
-    for (const Waiting &w : std::as_const(m_waiting)) {
-        Named spilled = w.reference;
-        spilled.item = quint32(m_references.size());
-        m_references.append(w.info);
-        m_referred.append(spilled);
-    }
+    if (m_referred.isEmpty())
+        return;
     FlatArray<Named> referred;
     sortByHash(m_referred, m_referred.size(), &referred);
     qsizetype object = 0;
