@@ -159,6 +159,12 @@ public:
         ++m_size;
         return at;
     }
+    // Drops the items from size on.
+    void truncate(qsizetype size)
+    {
+        if (size < m_size)
+            m_size = size;
+    }
     // Adds default items up to size.
     void grow(qsizetype size)
     {

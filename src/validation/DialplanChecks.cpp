@@ -26,6 +26,17 @@ constexpr quint32 kNoContext = ~0u;
 // Asterisk's module for parking makes this context itself.
 constexpr QByteArrayView kParkingContext = "parkedcalls";
 
+// Where c first stands in text from from on, or -1: the parts of a dialplan
+// line are a few bytes long, shorter than a call to memchr is worth.
+qsizetype find(QByteArrayView text, char c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return -1;
+}
+
 // The next part of text up to delimiter, as the loader splits an "exten"
 // value: "\\" keeps the next character, a delimiter inside [...] does not count.
 QByteArrayView splitOff(QByteArrayView *text, char delimiter)
@@ -143,7 +154,16 @@ public:
     void inherit(quint32, quint32) override { }
     QByteArrayView typeText(quint32) const override { return {}; }
 
-    void closed(quint32) override { keep(); }
+    // The section's priorities count for the later sections of a context
+    // seen before (for this one, its own list of each extension counts).
+    void closed(quint32) override
+    {
+        m_closed = true;
+        if (!m_earlier)
+            return;
+        for (qsizetype i = m_sectionKept; i < m_kept.size(); ++i)
+            (*m_earlier)[m_kept[i].hash].append(m_kept[i]);
+    }
 
     void reopened(quint32 s) override
     {
@@ -156,6 +176,12 @@ public:
         m_byName.reset();
         m_labels.reset();
         m_earlier = nullptr;
+        // "[name](+)" right after the section itself starts its priorities
+        // afresh: those read so far are not kept.
+        if (!m_closed)
+            m_kept.truncate(m_sectionKept);
+        m_closed = false;
+        m_sectionKept = m_kept.size();
         m_context = m_contextOf[s];
         if (m_context == kNoContext)
             return;
@@ -247,9 +273,9 @@ private:
         quint32 line;
         qint32 next;
     };
-    // Runs of priorities of a section kept for a later section of the same
-    // context: by the hash of the extension (64 bits: two extensions that
-    // differ are taken for one with a chance of 1 in 2^64).
+    // Runs of priorities kept for a later section of the same context: by the
+    // hash of the extension (64 bits: two extensions that differ are taken
+    // for one with a chance of 1 in 2^64).
     struct Kept {
         quint64 hash;
         quint32 context;
@@ -277,11 +303,17 @@ private:
         }
         return found;
     }
+    // The hash of a label key (the extension's index and the label) from
+    // the label's bytes in the file: hashing the key just put together would
+    // wait for its bytes to be stored.
+    quint64 labelHash(QByteArrayView label) const
+    {
+        return hash64(label) ^ (quint64(quint32(m_current)) * 0x9E3779B97F4A7C15ull);
+    }
     qint32 extensionNamed(QByteArrayView ext);
     void extension(quint32 s, QByteArrayView rest, Place place);
     void addPriority(quint32 s, int number, Place place);
-    void keep();
-    void keepRun(quint64 hash, int from, int to);
+    void keep(quint64 hash, int number);
 
     QList<NameRef> m_contextNames; // by context number
     HashIndex m_contextIndex;
@@ -299,7 +331,8 @@ private:
     KeyBytes m_key;
     QList<QPair<NameRef, Place>> m_includes;
     ChunkedList<Kept> m_kept;
-    QList<QPair<int, int>> m_runs; // of one extension, while keep() reads them
+    qsizetype m_sectionKept = 0; // the first of m_kept from the section being read
+    bool m_closed = true; // the section before was closed
     QList<bool> m_seen; // by context
     QHash<quint32, QHash<quint64, QList<Kept>>> m_repeated;
     QHash<quint64, QList<Kept>> *m_earlier = nullptr;
@@ -307,15 +340,22 @@ private:
 
 qint32 DialplanChecks::extensionNamed(QByteArrayView ext)
 {
-    // "100/555" matches caller id 555 only.
-    const qsizetype slash = ConfigSyntax::indexOf(ext, '/');
-    m_key.clear();
-    normalise(slash < 0 ? ext : ext.first(slash), &m_key);
-    if (slash >= 0) {
-        m_key.append('/');
-        normalise(ext.sliced(slash + 1), &m_key);
+    // An extension without a pattern, blanks, "-" or "/" is its own key:
+    // nothing to build.
+    bool plain = ext.isEmpty() || ext[0] != '_';
+    for (qsizetype i = 0; i < ext.size() && plain; ++i)
+        plain = ext[i] != ' ' && ext[i] != '-' && ext[i] != '/';
+    if (!plain) {
+        // "100/555" matches caller id 555 only.
+        const qsizetype slash = find(ext, '/');
+        m_key.clear();
+        normalise(slash < 0 ? ext : ext.first(slash), &m_key);
+        if (slash >= 0) {
+            m_key.append('/');
+            normalise(ext.sliced(slash + 1), &m_key);
+        }
     }
-    const QByteArrayView key(m_key.data(), m_key.size());
+    const QByteArrayView key = plain ? ext : QByteArrayView(m_key.data(), m_key.size());
     const quint64 hash = hash64(key);
     if (const int *known = m_byName.value(key, hash))
         return *known;
@@ -329,13 +369,13 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
 {
     // The priority: a number, n[ext], s[ame] or hint, then "(label)" and
     // "+offset" after it.
-    const qsizetype comma = ConfigSyntax::indexOf(rest, ',');
+    const qsizetype comma = find(rest, ',');
     QByteArrayView priority = strip(comma < 0 ? rest : rest.first(comma));
     QByteArrayView label;
     int offset = 0;
     for (qsizetype i = 0; i < priority.size(); ++i) {
         if (priority[i] == '(') {
-            const qsizetype close = ConfigSyntax::indexOf(priority, ')', i + 1);
+            const qsizetype close = find(priority, ')', i + 1);
             if (close < 0) {
                 m_run.add(place, Rule::DialplanUnclosedLabel);
                 return;
@@ -345,7 +385,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
             break;
         }
     }
-    if (const qsizetype plus = ConfigSyntax::indexOf(priority, '+'); plus >= 0) {
+    if (const qsizetype plus = find(priority, '+'); plus >= 0) {
         leadingNumber(priority.sliced(plus + 1), &offset);
         priority = priority.first(plus);
     }
@@ -367,7 +407,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
             m_key.append(reinterpret_cast<const char *>(&m_current), sizeof m_current);
             m_key.append(priority.data(), priority.size());
             const QByteArrayView k(m_key.data(), m_key.size());
-            const int *labelled = m_labels.value(k, hash64(k));
+            const int *labelled = m_labels.value(k, labelHash(priority));
             number = labelled ? *labelled : 0;
         }
         if (number < 1) {
@@ -388,7 +428,7 @@ void DialplanChecks::extension(quint32 s, QByteArrayView rest, Place place)
         m_key.append(reinterpret_cast<const char *>(&m_current), sizeof m_current);
         m_key.append(label.data(), label.size());
         const QByteArrayView k(m_key.data(), m_key.size());
-        m_labels.insert(k, hash64(k), place.line, number);
+        m_labels.insert(k, labelHash(label), place.line, number);
     }
 }
 
@@ -424,55 +464,21 @@ void DialplanChecks::addPriority(quint32 s, int number, Place place)
         ext.first = index;
     ext.last = index;
     ext.highest = std::max(ext.highest, number);
+    keep(ext.hash, number);
 }
 
-void DialplanChecks::keepRun(quint64 hash, int from, int to)
+// A priority of the section, for a later section of the context: mostly
+// the next of the section's run kept last, which grows by one.
+void DialplanChecks::keep(quint64 hash, int number)
 {
-    const Kept k{hash, m_context, from, to};
-    m_kept.append(k);
-    if (m_earlier)
-        (*m_earlier)[hash].append(k);
-}
-
-// The priorities of the section, as runs, for a later section of the context.
-void DialplanChecks::keep()
-{
-    if (m_context == kNoContext)
-        return;
-    QList<int> numbers;
-    for (const Extension &ext : std::as_const(m_extensions)) {
-        // Mostly the priorities rise: the runs are read off the list in one
-        // walk, and only a list that falls somewhere is sorted.
-        m_runs.clear();
-        bool rising = true;
-        for (qint32 i = ext.first; i >= 0 && rising; i = m_priorities[i].next) {
-            const int n = m_priorities[i].number;
-            if (m_runs.isEmpty() || qint64(n) > qint64(m_runs.last().second) + 1)
-                m_runs.append({n, n});
-            else if (qint64(n) == qint64(m_runs.last().second) + 1)
-                m_runs.last().second = n;
-            else
-                rising = false;
-        }
-        if (rising) {
-            for (const auto &[from, to] : std::as_const(m_runs))
-                keepRun(ext.hash, from, to);
-            continue;
-        }
-        numbers.clear();
-        for (qint32 i = ext.first; i >= 0; i = m_priorities[i].next)
-            numbers.append(m_priorities[i].number);
-        if (!std::is_sorted(numbers.cbegin(), numbers.cend()))
-            std::sort(numbers.begin(), numbers.end());
-        for (qsizetype i = 0; i < numbers.size();) {
-            qsizetype j = i;
-            while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-                ++j;
-            keepRun(ext.hash, numbers[i], numbers[j]);
-            i = j + 1;
+    if (m_kept.size() > m_sectionKept) {
+        Kept &last = m_kept[m_kept.size() - 1];
+        if (last.hash == hash && qint64(last.to) + 1 == qint64(number)) {
+            last.to = number;
+            return;
         }
     }
-    m_extensions.clear();
+    m_kept.append({hash, m_context, number, number});
 }
 
 } // namespace
