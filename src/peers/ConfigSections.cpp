@@ -196,6 +196,7 @@ void Sections::resolve()
         size *= 2;
     m_table.assign(size, -1);
     m_nextFolded.assign(size_t(n), -1);
+    m_firstFolded.assign(size_t(n), -1);
     std::vector<qint32> lastOfName(size, -1);
     const size_t mask = size - 1;
     for (qint32 s = 0; s < n; ++s) {
@@ -207,11 +208,13 @@ void Sections::resolve()
             if (first < 0) {
                 m_table[slot] = s;
                 lastOfName[slot] = s;
+                m_firstFolded[size_t(s)] = s;
                 break;
             }
             if (ConfigSyntax::equalsNoCase(m_sections[size_t(first)].name, section.name)) {
                 m_nextFolded[size_t(lastOfName[slot])] = s;
                 lastOfName[slot] = s;
+                m_firstFolded[size_t(s)] = first;
                 break;
             }
         }
@@ -301,6 +304,16 @@ qint32 Sections::firstNamed(QByteArrayView name) const
         }
         return -1;
     }
+}
+
+qint32 Sections::firstNamedAs(qint32 s) const
+{
+    const QByteArrayView name = m_sections[size_t(s)].name;
+    for (qint32 t = m_firstFolded[size_t(s)]; t >= 0; t = m_nextFolded[size_t(t)]) {
+        if (m_sections[size_t(t)].name == name)
+            return t;
+    }
+    return -1;
 }
 
 qint32 Sections::nextNamed(qint32 s) const

@@ -89,6 +89,9 @@ public:
     // then the next ones of that name (nextNamed). PJSIP names objects exactly.
     qint32 firstNamed(QByteArrayView name) const;
     qint32 nextNamed(qint32 s) const;
+    // firstNamed of section s's own name, found without hashing the name
+    // (s no addition): s itself or a section before it.
+    qint32 firstNamedAs(qint32 s) const;
 
     // Calls f(const ContentLine &) for each line of section s, its header
     // first; with body only, from the line after the header. A content that
@@ -122,6 +125,7 @@ private:
     // those of one name follow each other through m_nextFolded, in file order.
     std::vector<qint32> m_table;
     std::vector<qint32> m_nextFolded;
+    std::vector<qint32> m_firstFolded; // by section (no addition): the first of its name in any letter case
     std::deque<QByteArray> m_names; // names that are not plain views into the file
     std::vector<QByteArrayView> m_noted;
     bool m_notedAppended = false;

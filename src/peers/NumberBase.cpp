@@ -224,12 +224,13 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
     result.outcomes.reserve(numbers.size());
     LineEdits edits;
     std::vector<bool> done(size_t(base.pjsip().sections().count()), false);
+    qsizetype hint = 0;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QByteArrayView number = QByteArrayView(numbers[i]).trimmed();
         if (number.isEmpty()) {
             result.outcomes.append(ContextOutcome::Skipped);
         } else {
-            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context);
+            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context, &hint);
             result.outcomes.append(contextOutcome(edit.outcome));
             if (edit.object >= 0 && !done[size_t(edit.object)]) {
                 done[size_t(edit.object)] = true;
@@ -250,8 +251,9 @@ NumberList FilterByContext(const NumberBase &base, const NumberList &numbers, QB
     if (!base.isPjsip())
         return FilterByContext(base.parsed(), numbers, context);
     NumberList::Builder out;
+    qsizetype hint = 0;
     for (const QByteArrayView number : numbers) {
-        const std::optional<QByteArray> own = Pjsip::contextOf(base.pjsip(), number);
+        const std::optional<QByteArray> own = Pjsip::contextOf(base.pjsip(), number, &hint);
         if (own && *own == context)
             out.append(number);
     }

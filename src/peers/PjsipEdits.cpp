@@ -244,7 +244,7 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     return p;
 }
 
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context)
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint)
 {
     Edit result;
     if (PeerBase::holdsLineBreak(context)) {
@@ -252,7 +252,7 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
         return result;
     }
     // Only the endpoint is changed: its other objects need not be looked up.
-    const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
+    const qint32 endpoint = model.endpointOf(number, hint);
     if (endpoint < 0)
         return result;
     result.object = endpoint;
@@ -395,9 +395,9 @@ Edit deleteNumber(const Model &model, QByteArrayView number)
     return result;
 }
 
-std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number)
+std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number, qsizetype *hint)
 {
-    const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
+    const qint32 endpoint = model.endpointOf(number, hint);
     if (endpoint < 0)
         return std::nullopt;
     const Effective::Variables vars = Effective::lastOnly(model.sections(), endpoint, "context");

@@ -107,7 +107,7 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
             || !SipRules::passesIntegerTest(x[s].name))
             continue;
         bool first = true;
-        for (qint32 t = x.firstNamed(x[s].name); t >= 0 && t < s && first; t = x.nextNamed(t))
+        for (qint32 t = x.firstNamedAs(s); t >= 0 && t < s && first; t = x.nextNamed(t))
             first = !(m.isObject(t) && m.m_types[size_t(t)] == Type::Endpoint);
         if (first)
             m.m_numbers.push_back(s);
@@ -139,13 +139,33 @@ QList<QByteArray> Model::numbers() const
     return out;
 }
 
-qint32 Model::objectNamed(QByteArrayView name, Type type) const
+qint32 Model::objectFrom(qint32 first, Type type) const
 {
-    for (qint32 s = m_sections->firstNamed(name); s >= 0; s = m_sections->nextNamed(s)) {
+    for (qint32 s = first; s >= 0; s = m_sections->nextNamed(s)) {
         if (isObject(s) && m_types[size_t(s)] == type)
             return s;
     }
     return -1;
+}
+
+qint32 Model::objectNamed(QByteArrayView name, Type type) const
+{
+    return objectFrom(m_sections->firstNamed(name), type);
+}
+
+qint32 Model::endpointOf(QByteArrayView number, qsizetype *hint) const
+{
+    // The number at the hint is the first endpoint of its name, as objectNamed finds it.
+    if (hint && *hint >= 0 && *hint < qsizetype(m_numbers.size())
+        && (*m_sections)[m_numbers[size_t(*hint)]].name == number)
+        return m_numbers[size_t((*hint)++)];
+    const qint32 s = objectNamed(number, Type::Endpoint);
+    if (hint && s >= 0) {
+        const auto it = std::lower_bound(m_numbers.begin(), m_numbers.end(), s);
+        if (it != m_numbers.end() && *it == s)
+            *hint = qsizetype(it - m_numbers.begin()) + 1;
+    }
+    return s;
 }
 
 void Model::indexIdentifies() const
@@ -225,21 +245,26 @@ QList<qint32> Model::referencesTo(QByteArrayView name, Type type) const
     return out;
 }
 
-NumberObjects Model::objectsOf(QByteArrayView number) const
+NumberObjects Model::objectsOf(QByteArrayView number, qsizetype *hint, Effective::Variables *endpointVars) const
 {
     NumberObjects o;
     const AsteriskConfig::Sections &x = *m_sections;
-    for (qint32 s = x.firstNamed(number); s >= 0; s = x.nextNamed(s)) {
+    const qint32 endpoint = endpointOf(number, hint);
+    if (endpoint < 0)
+        return o;
+    // The sections of the number's own name, which its auth and aor mostly have too.
+    const qint32 named = x.firstNamedAs(endpoint);
+    for (qint32 s = named; s >= 0; s = x.nextNamed(s)) {
         if (isObject(s) && m_types[size_t(s)] == Type::Endpoint)
             o.endpoints.append(s);
     }
-    if (o.endpoints.isEmpty())
-        return o;
-    const Effective::Variables vars = Effective::of(x, o.endpoints.first());
+    Effective::Variables own;
+    Effective::Variables &vars = endpointVars ? *endpointVars : own;
+    vars = Effective::of(x, endpoint);
     auto collect = [&](QByteArrayView option, Type type, QList<qint32> *found, QList<QByteArray> *missing) {
         const Effective::Variable *v = vars.last(option);
         Effective::forEachComma(v ? v->value : QByteArrayView(), [&](QByteArrayView name) {
-            const qint32 s = objectNamed(name, type);
+            const qint32 s = name == number ? objectFrom(named, type) : objectNamed(name, type);
             if (s < 0)
                 missing->append(name.toByteArray());
             else if (!found->contains(s))

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void numbers();
     void objects_data();
     void objects();
+    void listedInAnyOrder_data();
+    void listedInAnyOrder();
 };
 
 void TestPjsipModel::numbers_data()
@@ -126,6 +128,42 @@ void TestPjsipModel::objects()
     QCOMPARE(headerLines(x, o.identifies), identifies);
     QCOMPARE(joined(o.missingAuths + o.missingAors), missing);
     QCOMPARE(headerLines(x, o.sections), sections);
+}
+
+void TestPjsipModel::listedInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("file order") << QByteArray("101,102,103,104");
+    QTest::newRow("backwards") << QByteArray("104,103,102,101");
+    QTest::newRow("repeats, strangers and objects of other types")
+        << QByteArray("102,102,101,office,999,103,a1,104,101,104");
+}
+
+// A list walked with one hint finds what each number finds alone.
+void TestPjsipModel::listedInAnyOrder()
+{
+    QFETCH(QByteArray, list);
+    const QByteArray file = "[102]\ntype=aor\n[101]\ntype=endpoint\nauth=office\naors=101\n"
+                            "[office]\ntype=auth\n[101]\ntype=aor\n[102]\ntype=endpoint\nauth=102\naors=102\n"
+                            "[102]\ntype=auth\n[103](!)\ntype=endpoint\n[103]\ntype=endpoint\n[101]\ntype=endpoint\n"
+                            "[t](!)\ntype=endpoint\nauth=a1\naors=104\n[104](t)\n[a1]\ntype=auth\n[104]\ntype=aor\n"
+                            "[104](+)\ncontext=x\n";
+    const std::shared_ptr<const Pjsip::Model> model = Pjsip::Model::build(file);
+    const AsteriskConfig::Sections &x = model->sections();
+    qsizetype hint = 0;
+    qsizetype objectsHint = 0;
+    for (const QByteArray &number : list.split(',')) {
+        QCOMPARE(model->endpointOf(number, &hint), model->objectNamed(number, Pjsip::Type::Endpoint));
+        const Pjsip::NumberObjects alone = model->objectsOf(number);
+        Effective::Variables vars;
+        const Pjsip::NumberObjects listed = model->objectsOf(number, &objectsHint, &vars);
+        QCOMPARE(headerLines(x, listed.endpoints), headerLines(x, alone.endpoints));
+        QCOMPARE(headerLines(x, listed.auths), headerLines(x, alone.auths));
+        QCOMPARE(headerLines(x, listed.aors), headerLines(x, alone.aors));
+        QCOMPARE(headerLines(x, listed.sections), headerLines(x, alone.sections));
+        if (!alone.endpoints.isEmpty())
+            QCOMPARE(vars.list().size(), Effective::of(x, alone.endpoints.first()).list().size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPjsipModel)
