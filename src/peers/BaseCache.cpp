@@ -88,7 +88,7 @@ bool BaseCache::write(const DataWrite::Request &request, const NumberBase &base,
     // from the base it was made from where it can be: showing or listing it
     // follows.
     auto loaded = std::make_shared<LoadedBase>();
-    loaded->base = NumberBase(base.parsed().afterEdits(edits), base.driver());
+    loaded->base = base.afterEdits(edits);
     const QByteArrayView bytes = loaded->base.data();
     const QByteArrayView previous = base.data();
     const DataWrite::Outcome outcome = DataWrite::commit(

@@ -89,6 +89,9 @@ public:
     // then the next ones of that name (nextNamed). PJSIP names objects exactly.
     qint32 firstNamed(QByteArrayView name) const;
     qint32 nextNamed(qint32 s) const;
+    // firstNamed of section s's own name, found without hashing the name
+    // (s no addition): s itself or a section before it.
+    qint32 firstNamedAs(qint32 s) const;
 
     // Calls f(const ContentLine &) for each line of section s, its header
     // first; with body only, from the line after the header. A content that
@@ -106,6 +109,16 @@ public:
     // The file ends inside a block comment ";--": lines added at its end
     // would be comments.
     bool endsInComment() const { return m_endsInComment; }
+    // Some line leaves a block comment open after it (or closes one that was
+    // not open): comments may reach from one line over others.
+    bool blocksReach() const { return m_blocksReach; }
+
+    // The sections of newData, the file's bytes once `edits` (made on these
+    // bytes) are written: the same sections moved, when the lines the edits
+    // take away and bring are all plain (no header, directive, leading
+    // escape, noted key or block comment mark) and the file has no comment
+    // reaching over lines; else null (read newData again).
+    std::shared_ptr<const Sections> afterEdits(QByteArrayView newData, const PeerBase::LineEdits &edits) const;
 
 private:
     void resolve();
@@ -122,12 +135,15 @@ private:
     // those of one name follow each other through m_nextFolded, in file order.
     std::vector<qint32> m_table;
     std::vector<qint32> m_nextFolded;
+    std::vector<qint32> m_firstFolded; // by section (no addition): the first of its name in any letter case
     std::deque<QByteArray> m_names; // names that are not plain views into the file
     std::vector<QByteArrayView> m_noted;
     bool m_notedAppended = false;
     Refusal m_refusal;
     bool m_hasDirectives = false;
     bool m_endsInComment = false;
+    bool m_blocksReach = false;
+    QByteArray m_notedKey;
 };
 
 // A comment filter that starts inside `depth` open block comments.

@@ -32,6 +32,16 @@ const Pjsip::Model &NumberBase::pjsip() const
     return *m_model->model;
 }
 
+NumberBase NumberBase::afterEdits(const LineEdits &edits) const
+{
+    NumberBase out(m_parsed.afterEdits(edits), m_driver);
+    if (isPjsip()) {
+        if (std::shared_ptr<const Pjsip::Model> moved = pjsip().afterEdits(out.data(), edits))
+            std::call_once(out.m_model->once, [&] { out.m_model->model = std::move(moved); });
+    }
+    return out;
+}
+
 NumberList NumberBase::numbers() const
 {
     if (!isPjsip())
@@ -224,12 +234,13 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
     result.outcomes.reserve(numbers.size());
     LineEdits edits;
     std::vector<bool> done(size_t(base.pjsip().sections().count()), false);
+    qsizetype hint = 0;
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QByteArrayView number = QByteArrayView(numbers[i]).trimmed();
         if (number.isEmpty()) {
             result.outcomes.append(ContextOutcome::Skipped);
         } else {
-            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context);
+            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context, &hint);
             result.outcomes.append(contextOutcome(edit.outcome));
             if (edit.object >= 0 && !done[size_t(edit.object)]) {
                 done[size_t(edit.object)] = true;
@@ -250,8 +261,9 @@ NumberList FilterByContext(const NumberBase &base, const NumberList &numbers, QB
     if (!base.isPjsip())
         return FilterByContext(base.parsed(), numbers, context);
     NumberList::Builder out;
+    qsizetype hint = 0;
     for (const QByteArrayView number : numbers) {
-        const std::optional<QByteArray> own = Pjsip::contextOf(base.pjsip(), number);
+        const std::optional<QByteArray> own = Pjsip::contextOf(base.pjsip(), number, &hint);
         if (own && *own == context)
             out.append(number);
     }

@@ -97,6 +97,7 @@ private:
     QHash<qsizetype, QByteArray> m_replaced; // by line: what the check wrote there
     QHash<qsizetype, qsizetype> m_replacing; // by line: the edit that replaces it
     QHash<quint64, QByteArray> m_set; // slot(object, key) -> value the check gave it
+    qsizetype m_hint = 0; // where the next number is tried first (Model::endpointOf)
 };
 
 bool Checker::set(NumberCheck *row, qint32 object, const Effective::Variables &vars, QByteArrayView key,
@@ -137,14 +138,14 @@ NumberCheck Checker::check(const QByteArray &number)
 {
     NumberCheck row;
     row.number = number;
-    const NumberObjects o = m_model.objectsOf(number);
+    Effective::Variables vars;
+    const NumberObjects o = m_model.objectsOf(number, &m_hint, &vars);
     if (o.endpoints.isEmpty()) {
         ++row.errorCount;
         row.reported.append(QStringLiteral("номера нет в базе"));
         return row;
     }
     const qint32 endpoint = o.endpoints.first();
-    const Effective::Variables vars = Effective::of(m_x, endpoint);
 
     // Without an auth the endpoint takes calls from anyone: said, never invented.
     if (!o.hasAuthLine || (o.auths.isEmpty() && o.missingAuths.isEmpty())) {
@@ -249,7 +250,7 @@ QStringList fileFindings(const Model &model)
             out.append(QStringLiteral("стр. %1: раздел [%2] без type: Asterisk его пропустит").arg(x[s].header + 1).arg(name()));
             continue;
         }
-        for (qint32 t = x.firstNamed(x[s].name); t >= 0 && t < s; t = x.nextNamed(t)) {
+        for (qint32 t = x.firstNamedAs(s); t >= 0 && t < s; t = x.nextNamed(t)) {
             if (model.isObject(t) && model.typeText(t) == model.typeText(s)) {
                 out.append(QStringLiteral("стр. %1: второй раздел [%2] с type=%3 (первый в стр. %4): Asterisk не "
                                           "загрузит ни одного объекта этого типа")

@@ -168,6 +168,28 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     const Effective::Variable *inForce = replaceInForce ? vars.last(key) : nullptr;
     if (inForce && (inForce->inherited || inForce->appended))
         inForce = nullptr;
+    Placement p;
+    // With no comment reaching over lines, the line in force reads the same
+    // alone: rewritten without a walk over the object's lines.
+    if (inForce && !x.blocksReach() && inForce->at >= 0) {
+        PeerBase::LineWalker reader(x.data().data(), x.data().size(), inForce->line, inForce->at, x.data().size());
+        PeerBase::Line l;
+        if (reader.next(&l)) {
+            ConfigSyntax::CommentFilter filter;
+            QByteArray scratch;
+            const QByteArrayView content = AsteriskConfig::inLine(filter.filter(l.text, &scratch).content, l.text, scratch);
+            const std::optional<QByteArray> replaced =
+                within(content, l.text) ? withContent(l.text, content, line) : std::nullopt;
+            if (replaced) {
+                p.kind = Placement::Replace;
+                p.line = l.index;
+                p.at = l.at;
+                p.before = l.text.toByteArray();
+                p.after = *replaced;
+                return p;
+            }
+        }
+    }
     struct Own {
         qsizetype index = -1;
         qsizetype at = -1;
@@ -202,7 +224,6 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
             },
             true);
     }
-    Placement p;
     if (held.index >= 0) {
         if (const std::optional<QByteArray> replaced = withContent(held.text, held.content, line)) {
             p.kind = Placement::Replace;
@@ -244,7 +265,7 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     return p;
 }
 
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context)
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint)
 {
     Edit result;
     if (PeerBase::holdsLineBreak(context)) {
@@ -252,7 +273,7 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
         return result;
     }
     // Only the endpoint is changed: its other objects need not be looked up.
-    const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
+    const qint32 endpoint = model.endpointOf(number, hint);
     if (endpoint < 0)
         return result;
     result.object = endpoint;
@@ -395,9 +416,9 @@ Edit deleteNumber(const Model &model, QByteArrayView number)
     return result;
 }
 
-std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number)
+std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number, qsizetype *hint)
 {
-    const qint32 endpoint = model.objectNamed(number, Type::Endpoint);
+    const qint32 endpoint = model.endpointOf(number, hint);
     if (endpoint < 0)
         return std::nullopt;
     const Effective::Variables vars = Effective::lastOnly(model.sections(), endpoint, "context");

@@ -63,8 +63,8 @@ struct Edit {
 // The endpoint's own last context line becomes "context = " + context (its
 // indentation and trailing comment kept); without one of its own (the value
 // comes from a template, or there is none) the line is added right after the
-// endpoint's header, so no other number changes.
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context);
+// endpoint's header, so no other number changes. hint: see Model::endpointOf.
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint = nullptr);
 
 // The number's edited text (as viewOf shows it) mapped back onto its
 // sections: the headers must stand as they are, in the same order; each
@@ -81,7 +81,8 @@ Edit deleteNumber(const Model &model, QByteArrayView number);
 
 // The endpoint's context as the exchange reads it; none without a context
 // line (the exchange then takes "default") or without the endpoint.
-std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number);
+// hint: see Model::endpointOf.
+std::optional<QByteArray> contextOf(const Model &model, QByteArrayView number, qsizetype *hint = nullptr);
 
 // The new number's endpoint, auth and aor sections (each followed by an empty line).
 QList<QByteArray> newNumberLines(const PeerBase::NewPeer &peer);

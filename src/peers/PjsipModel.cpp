@@ -49,11 +49,9 @@ QByteArrayView Model::typeAt(qint32 s, qsizetype cutoff)
     return {};
 }
 
-std::shared_ptr<const Model> Model::build(QByteArrayView data)
+void Model::resolveTypes()
 {
-    auto model = std::make_shared<Model>();
-    Model &m = *model;
-    m.m_sections = AsteriskConfig::Sections::read(data, "type");
+    Model &m = *this;
     const AsteriskConfig::Sections &x = *m.m_sections;
     const qint32 n = qint32(x.count());
     m.m_typeText.assign(size_t(n), QByteArrayView());
@@ -74,19 +72,13 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
                     type = QByteArrayView("", 0);
             }
         } else {
-            for (const qint32 base : x.bases(s)) {
-                type = m.typeAt(base, x[s].header);
-                if (!type.isNull())
-                    break;
-            }
+            for (qint32 i = 0; i < x[s].baseCount && type.isNull(); ++i)
+                type = m.typeAt(x.base(s, i), x[s].header);
             if (type.isNull())
                 type = x.noted(s);
             for (qint32 a = x[s].firstAddition; type.isNull() && a >= 0; a = x[a].nextAddition) {
-                for (const qint32 base : x.bases(a)) {
-                    type = m.typeAt(base, x[a].header);
-                    if (!type.isNull())
-                        break;
-                }
+                for (qint32 i = 0; i < x[a].baseCount && type.isNull(); ++i)
+                    type = m.typeAt(x.base(a, i), x[a].header);
                 if (type.isNull())
                     type = x.noted(a);
             }
@@ -100,6 +92,16 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
             m.m_types[size_t(s)] = m.m_types[size_t(x[s].target)];
         }
     }
+}
+
+std::shared_ptr<const Model> Model::build(QByteArrayView data)
+{
+    auto model = std::make_shared<Model>();
+    Model &m = *model;
+    m.m_sections = AsteriskConfig::Sections::read(data, "type");
+    m.resolveTypes();
+    const AsteriskConfig::Sections &x = *m.m_sections;
+    const qint32 n = qint32(x.count());
 
     // The numbers: one per endpoint name, where its first endpoint stands.
     for (qint32 s = 0; s < n; ++s) {
@@ -107,11 +109,26 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
             || !SipRules::passesIntegerTest(x[s].name))
             continue;
         bool first = true;
-        for (qint32 t = x.firstNamed(x[s].name); t >= 0 && t < s && first; t = x.nextNamed(t))
+        for (qint32 t = x.firstNamedAs(s); t >= 0 && t < s && first; t = x.nextNamed(t))
             first = !(m.isObject(t) && m.m_types[size_t(t)] == Type::Endpoint);
         if (first)
             m.m_numbers.push_back(s);
     }
+    return model;
+}
+
+std::shared_ptr<const Model> Model::afterEdits(QByteArrayView data, const PeerBase::LineEdits &edits) const
+{
+    if (!m_held.empty())
+        return {};
+    std::shared_ptr<const AsteriskConfig::Sections> sections = m_sections->afterEdits(data, edits);
+    if (!sections)
+        return {};
+    // The same sections of the same types: the numbers stay, the type texts move with the bytes.
+    auto model = std::make_shared<Model>();
+    model->m_sections = std::move(sections);
+    model->resolveTypes();
+    model->m_numbers = m_numbers;
     return model;
 }
 
@@ -139,13 +156,33 @@ QList<QByteArray> Model::numbers() const
     return out;
 }
 
-qint32 Model::objectNamed(QByteArrayView name, Type type) const
+qint32 Model::objectFrom(qint32 first, Type type) const
 {
-    for (qint32 s = m_sections->firstNamed(name); s >= 0; s = m_sections->nextNamed(s)) {
+    for (qint32 s = first; s >= 0; s = m_sections->nextNamed(s)) {
         if (isObject(s) && m_types[size_t(s)] == type)
             return s;
     }
     return -1;
+}
+
+qint32 Model::objectNamed(QByteArrayView name, Type type) const
+{
+    return objectFrom(m_sections->firstNamed(name), type);
+}
+
+qint32 Model::endpointOf(QByteArrayView number, qsizetype *hint) const
+{
+    // The number at the hint is the first endpoint of its name, as objectNamed finds it.
+    if (hint && *hint >= 0 && *hint < qsizetype(m_numbers.size())
+        && (*m_sections)[m_numbers[size_t(*hint)]].name == number)
+        return m_numbers[size_t((*hint)++)];
+    const qint32 s = objectNamed(number, Type::Endpoint);
+    if (hint && s >= 0) {
+        const auto it = std::lower_bound(m_numbers.begin(), m_numbers.end(), s);
+        if (it != m_numbers.end() && *it == s)
+            *hint = qsizetype(it - m_numbers.begin()) + 1;
+    }
+    return s;
 }
 
 void Model::indexIdentifies() const
@@ -225,21 +262,26 @@ QList<qint32> Model::referencesTo(QByteArrayView name, Type type) const
     return out;
 }
 
-NumberObjects Model::objectsOf(QByteArrayView number) const
+NumberObjects Model::objectsOf(QByteArrayView number, qsizetype *hint, Effective::Variables *endpointVars) const
 {
     NumberObjects o;
     const AsteriskConfig::Sections &x = *m_sections;
-    for (qint32 s = x.firstNamed(number); s >= 0; s = x.nextNamed(s)) {
+    const qint32 endpoint = endpointOf(number, hint);
+    if (endpoint < 0)
+        return o;
+    // The sections of the number's own name, which its auth and aor mostly have too.
+    const qint32 named = x.firstNamedAs(endpoint);
+    for (qint32 s = named; s >= 0; s = x.nextNamed(s)) {
         if (isObject(s) && m_types[size_t(s)] == Type::Endpoint)
             o.endpoints.append(s);
     }
-    if (o.endpoints.isEmpty())
-        return o;
-    const Effective::Variables vars = Effective::of(x, o.endpoints.first());
+    Effective::Variables own;
+    Effective::Variables &vars = endpointVars ? *endpointVars : own;
+    vars = Effective::of(x, endpoint);
     auto collect = [&](QByteArrayView option, Type type, QList<qint32> *found, QList<QByteArray> *missing) {
         const Effective::Variable *v = vars.last(option);
         Effective::forEachComma(v ? v->value : QByteArrayView(), [&](QByteArrayView name) {
-            const qint32 s = objectNamed(name, type);
+            const qint32 s = name == number ? objectFrom(named, type) : objectNamed(name, type);
             if (s < 0)
                 missing->append(name.toByteArray());
             else if (!found->contains(s))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peers/ConfigSections.h"
+#include "peers/EffectiveValues.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -42,6 +43,11 @@ class Model
 public:
     // The model of a file's bytes, which must outlive it.
     static std::shared_ptr<const Model> build(QByteArrayView data);
+    // The model of data, the file's bytes once `edits` made on this model's
+    // bytes are written, moved over from this one where the edits leave
+    // every section, type and number as it was (see Sections::afterEdits);
+    // else null (build it).
+    std::shared_ptr<const Model> afterEdits(QByteArrayView data, const PeerBase::LineEdits &edits) const;
 
     const AsteriskConfig::Sections &sections() const { return *m_sections; }
     // The type of an object section (an addition: of its target); None for a
@@ -56,7 +62,16 @@ public:
     QList<QByteArray> numbers() const;
     // The first object of that exact name and type, or -1.
     qint32 objectNamed(QByteArrayView name, Type type) const;
-    NumberObjects objectsOf(QByteArrayView number) const;
+    // The number's endpoint (objectNamed(number, Endpoint)). hint, when
+    // given, is a place in numberSections() where the number is tried first,
+    // and is left after the number found: a list in file order finds each
+    // number without hashing its name.
+    qint32 endpointOf(QByteArrayView number, qsizetype *hint = nullptr) const;
+    // The number's objects; hint as for endpointOf. endpointVars, when
+    // given, receives Effective::of of the number's endpoint (untouched when
+    // there is none).
+    NumberObjects objectsOf(QByteArrayView number, qsizetype *hint = nullptr,
+                            Effective::Variables *endpointVars = nullptr) const;
     // The identify objects whose "endpoint" is exactly that name.
     QList<qint32> identifiesOf(QByteArrayView endpoint) const;
     // The objects that name an auth (an endpoint's "auth" or "outbound_auth",
@@ -66,6 +81,11 @@ public:
 
 private:
     QByteArrayView typeAt(qint32 s, qsizetype cutoff);
+    // Every section's type from its sections' "type" lines.
+    void resolveTypes();
+    // The first object of that type among the sections named as `first`,
+    // from `first` on (the first section of its name).
+    qint32 objectFrom(qint32 first, Type type) const;
     void indexIdentifies() const;
 
     std::shared_ptr<const AsteriskConfig::Sections> m_sections;

@@ -1,5 +1,6 @@
 // pjsip.conf's objects: types (through templates, "(+)", "+="), numbers and
 // the objects of a number. The reading itself: tst_configsections.
+#include "peers/NumberBase.h"
 #include "peers/PjsipModel.h"
 
 #include <QtTest>
@@ -20,6 +21,31 @@ QByteArray headerLines(const AsteriskConfig::Sections &x, const QList<qint32> &s
     return joined(out);
 }
 
+// Two models of the same bytes hold the same sections, types and numbers.
+void compareModels(const Pjsip::Model &a, const Pjsip::Model &b)
+{
+    const AsteriskConfig::Sections &x = a.sections();
+    const AsteriskConfig::Sections &y = b.sections();
+    QCOMPARE(x.count(), y.count());
+    QCOMPARE(x.lineCount(), y.lineCount());
+    for (qint32 s = 0; s < qint32(x.count()); ++s) {
+        QCOMPARE(x[s].header, y[s].header);
+        QCOMPARE(x[s].end, y[s].end);
+        QCOMPARE(x[s].at, y[s].at);
+        QCOMPARE(x[s].endAt, y[s].endAt);
+        QCOMPARE(x[s].name.toByteArray(), y[s].name.toByteArray());
+        QCOMPARE(x.noted(s).toByteArray(), y.noted(s).toByteArray());
+        QCOMPARE(x[s].flags, y[s].flags);
+        QCOMPARE(x[s].target, y[s].target);
+        QCOMPARE(x.bases(s), y.bases(s));
+        QCOMPARE(a.type(s), b.type(s));
+        QCOMPARE(a.typeText(s).toByteArray(), b.typeText(s).toByteArray());
+        QCOMPARE(x.headerLine(s).line.text.toByteArray(), y.headerLine(s).line.text.toByteArray());
+        QCOMPARE(x.firstNamed(x[s].name), y.firstNamed(y[s].name));
+    }
+    QCOMPARE(a.numbers(), b.numbers());
+}
+
 } // namespace
 
 class TestPjsipModel : public QObject
@@ -30,6 +56,10 @@ private Q_SLOTS:
     void numbers();
     void objects_data();
     void objects();
+    void listedInAnyOrder_data();
+    void listedInAnyOrder();
+    void movedWithEdits_data();
+    void movedWithEdits();
 };
 
 void TestPjsipModel::numbers_data()
@@ -126,6 +156,79 @@ void TestPjsipModel::objects()
     QCOMPARE(headerLines(x, o.identifies), identifies);
     QCOMPARE(joined(o.missingAuths + o.missingAors), missing);
     QCOMPARE(headerLines(x, o.sections), sections);
+}
+
+void TestPjsipModel::listedInAnyOrder_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::newRow("file order") << QByteArray("101,102,103,104");
+    QTest::newRow("backwards") << QByteArray("104,103,102,101");
+    QTest::newRow("repeats, strangers and objects of other types")
+        << QByteArray("102,102,101,office,999,103,a1,104,101,104");
+}
+
+// A list walked with one hint finds what each number finds alone.
+void TestPjsipModel::listedInAnyOrder()
+{
+    QFETCH(QByteArray, list);
+    const QByteArray file = "[102]\ntype=aor\n[101]\ntype=endpoint\nauth=office\naors=101\n"
+                            "[office]\ntype=auth\n[101]\ntype=aor\n[102]\ntype=endpoint\nauth=102\naors=102\n"
+                            "[102]\ntype=auth\n[103](!)\ntype=endpoint\n[103]\ntype=endpoint\n[101]\ntype=endpoint\n"
+                            "[t](!)\ntype=endpoint\nauth=a1\naors=104\n[104](t)\n[a1]\ntype=auth\n[104]\ntype=aor\n"
+                            "[104](+)\ncontext=x\n";
+    const std::shared_ptr<const Pjsip::Model> model = Pjsip::Model::build(file);
+    const AsteriskConfig::Sections &x = model->sections();
+    qsizetype hint = 0;
+    qsizetype objectsHint = 0;
+    for (const QByteArray &number : list.split(',')) {
+        QCOMPARE(model->endpointOf(number, &hint), model->objectNamed(number, Pjsip::Type::Endpoint));
+        const Pjsip::NumberObjects alone = model->objectsOf(number);
+        Effective::Variables vars;
+        const Pjsip::NumberObjects listed = model->objectsOf(number, &objectsHint, &vars);
+        QCOMPARE(headerLines(x, listed.endpoints), headerLines(x, alone.endpoints));
+        QCOMPARE(headerLines(x, listed.auths), headerLines(x, alone.auths));
+        QCOMPARE(headerLines(x, listed.aors), headerLines(x, alone.aors));
+        QCOMPARE(headerLines(x, listed.sections), headerLines(x, alone.sections));
+        if (!alone.endpoints.isEmpty())
+            QCOMPARE(vars.list().size(), Effective::of(x, alone.endpoints.first()).list().size());
+    }
+}
+
+void TestPjsipModel::movedWithEdits_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("check"); // the check's repairs; else every number switched to "night"
+    QTest::addColumn<bool>("moved"); // the model moves over (else it is built again)
+
+    const QByteArray phones = "; phones\n[t](!)\ntype=endpoint\ncontext=office\n"
+                              "[101]\ntype=endpoint\ncontext=a ; kept\nauth=101\naors=101\n"
+                              "[101]\ntype=auth\npassword=x\n[101]\ntype=aor\n\n"
+                              "[102](t)\nauth=102\naors=102\n[102]\ntype=aor\nmax_contacts=1\n"
+                              "[102](+type=endpoint)\ncall_group=1\n; end\n";
+    QTest::newRow("switch: lines replaced and added") << phones << false << true;
+    QTest::newRow("switch, CR LF") << QByteArray(phones).replace("\n", "\r\n") << false << true;
+    QTest::newRow("check: lines added at sections' ends") << phones << true << true;
+    QTest::newRow("no line end at the end") << phones + "; last" << true << true;
+    QTest::newRow("LF and CR LF mixed") << QByteArray(phones).replace("; end\n", "; end\r\n") << false << false;
+    QTest::newRow("a block comment elsewhere") << phones + ";-- old\n[103]\ntype=endpoint\n--;\n" << false
+                                               << false;
+    QTest::newRow("the file's last line") << QByteArray("[101]\ntype=endpoint\ncontext=a") << false << false;
+    QTest::newRow("a header with a comment inside") << QByteArray("[10;-- x --;1]\ntype=endpoint\ncontext=a\n;\n")
+                                                    << false << false;
+}
+
+void TestPjsipModel::movedWithEdits()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, check);
+    QFETCH(bool, moved);
+    const PeerBase::NumberBase base(PeerBase::ParsedBase(file), SipDriver::Pjsip);
+    const PeerBase::LineEdits edits = check ? PeerBase::CheckBase(base, base.numbers(), {}, {})->edits()
+                                            : PeerBase::SwitchContextByList(base, base.numbers(), "night").edits;
+    QVERIFY(!edits.isEmpty());
+    const PeerBase::NumberBase after = base.afterEdits(edits);
+    QCOMPARE(bool(base.pjsip().afterEdits(after.data(), edits)), moved);
+    compareModels(after.pjsip(), *Pjsip::Model::build(after.data()));
 }
 
 QTEST_GUILESS_MAIN(TestPjsipModel)
