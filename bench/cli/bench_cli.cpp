@@ -13,9 +13,18 @@
 // CPU time (user + system, the stable figure on a shared machine) decides;
 // wall time is shown beside it. Ratios are taken run by run, then the median.
 //
+// The histories go to the benchmark's own folder. A command that changed the
+// base finds it restored the way the program itself writes (checked and
+// recorded): the history holds the file as it is, as after the user's own last
+// change. One more line shows, without a goal, a write that finds the file
+// changed from outside (restored by a plain write), which records the file as
+// found before the change.
+//
 //   bench_cli [runs] [numbers]        (default 7 runs, 100 000 numbers)
 #include "BenchSupport.h"
+#include "app/DataWrite.h"
 #include "app/TextFile.h"
+#include "history/Compaction.h"
 #include "peers/BaseGenerator.h"
 
 #include <QByteArray>
@@ -49,6 +58,8 @@ struct Case {
     const char *name;
     std::vector<QByteArray> argv;
     int highestCode; // the highest exit code that is no failure
+    bool writes = false; // changes the base
+    bool outside = false; // finds the base changed from outside the program
 };
 
 } // namespace
@@ -60,13 +71,24 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
 
     QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     const QString sip = dir.filePath(QStringLiteral("sip.conf"));
+    // The floor rewrites a copy of its own: the base stays as the history saw it.
+    const QString floorCopy = dir.filePath(QStringLiteral("floor.conf"));
     const QString list = dir.filePath(QStringLiteral("list.txt"));
     const GeneratedBase generated = generateBase(count);
     const QByteArray &base = generated.sipConf;
     TextFile::writeAll(list, generated.numbers.join('\n') + '\n');
     TextFile::writeAll(dir.filePath(QStringLiteral("extensions.conf")), generated.extensionsConf);
-    auto restore = [&] { TextFile::writeAll(sip, base); };
+    TextFile::writeAll(floorCopy, base);
+    TextFile::writeAll(sip, base);
+    // As the program writes (its compression of the version waited for).
+    auto restore = [&] {
+        DataWrite::Request request(sip);
+        request.operation = QStringLiteral("bench");
+        DataWrite::commit(request, base);
+        Compaction::wait();
+    };
     restore();
 
     const QByteArray cli = VESTARO_CLI;
@@ -80,32 +102,38 @@ int main(int argc, char *argv[])
     };
     // switch says 1 when a number of the list has no context line to change.
     const std::vector<Case> cases = {
-        {"durable floor (separate process)", {DURABLE_FLOOR, sipArg}, 0},
-        {"vestaro-cli check", tool({"check"}), 0},
-        {"vestaro-cli switch (every number)", tool({"switch", QFile::encodeName(list), kContext}), 1},
-        {"vestaro-cli set-context LAST", tool({"set-context", last, kContext}), 0},
-        {"vestaro-cli delete LAST", tool({"delete", last}), 0},
+        {"durable floor (separate process)", {DURABLE_FLOOR, QFile::encodeName(floorCopy)}, 0},
+        {"vestaro-cli check", tool({"check"}), 0, true},
+        {"vestaro-cli switch (every number)", tool({"switch", QFile::encodeName(list), kContext}), 1, true},
+        {"vestaro-cli set-context LAST", tool({"set-context", last, kContext}), 0, true},
+        {"vestaro-cli delete LAST", tool({"delete", last}), 0, true},
+        // After a write: the history's newest version is not the base.
+        {"set-context LAST, changed outside", tool({"set-context", last, kContext}), 0, true, true},
         {"cat FILE > /dev/null", {"cat", sipArg}, 0},
         {"vestaro-cli --version (start-up)", {cli, "--version"}, 0},
         {"vestaro-cli numbers", tool({"numbers"}), 0},
         {"vestaro-cli show LAST", tool({"show", last}), 0},
     };
-    enum { Floor, Check, Switch, SetContext, Delete, Cat, Version, Numbers, Show };
+    enum { Floor, Check, Switch, SetContext, Delete, Outside, Cat, Version, Numbers, Show };
 
     // One warm-up round, then the counted runs, every case in each.
     std::vector<std::vector<Run>> results(cases.size());
     bool failed = false;
+    bool changed = false; // the base is not as generated
     for (int r = -1; r < runs; ++r) {
         for (size_t c = 0; c < cases.size(); ++c) {
-            // Each command finds the base as generated, just written.
-            restore();
+            // Each command finds the base as generated.
+            if (cases[c].outside)
+                TextFile::writeAll(sip, base);
+            else if (changed)
+                restore();
+            changed = cases[c].writes;
             const Run run = runProcess(cases[c].argv, cases[c].highestCode);
             failed = failed || !run.ok;
             if (r >= 0)
                 results[c].push_back(run);
         }
     }
-    restore();
 
     auto median = [&](size_t c, double Run::*field) {
         QList<double> values;
@@ -145,11 +173,15 @@ int main(int argc, char *argv[])
     goal("(numbers - start-up) / cat", Numbers, Cat, kReadLimit, Version);
     goal("(show LAST - start-up) / cat", Show, Cat, kReadLimit, Version);
 
+    std::printf("  %-44s %8.2f %8.2f  (no goal: records the file as found first)\n",
+                "set-context LAST changed outside / floor", ratio(Outside, Floor, &Run::cpu),
+                ratio(Outside, Floor, &Run::wall));
+
     const double startMb = median(Version, &Run::peakMb);
     double highest = 0;
     const char *highestName = "";
     for (size_t c = Check; c < cases.size(); ++c) {
-        if (cases[c].argv[0] == cli && median(c, &Run::peakMb) > highest) {
+        if (cases[c].argv[0] == cli && !cases[c].outside && median(c, &Run::peakMb) > highest) {
             highest = median(c, &Run::peakMb);
             highestName = cases[c].name;
         }

@@ -1,9 +1,8 @@
 #include "app/DataWrite.h"
 
+#include "app/DataWriteReports.h"
 #include "app/TextFile.h"
-#include "app/ByteBuffer.h"
 #include "history/HistoryRecorder.h"
-#include "history/StoredBlob.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -54,32 +53,31 @@ bool sameFile(const QString &path, Kept *identity)
     return same;
 }
 
-// Hands every byte on to the file's sink and to the check, and keeps a copy
-// for the history when asked to.
+// Hands every byte on to the file's sink and to the check.
 class CheckingSink : public ByteSink
 {
 public:
-    CheckingSink(ByteSink &out, ConfigCheck::Checker &checker, ByteBuffer *copy)
+    CheckingSink(ByteSink &out, ConfigCheck::Checker &checker)
         : m_out(out)
         , m_checker(checker)
-        , m_copy(copy)
     {
         setBuffer(m_buffer, m_buffer + sizeof m_buffer);
     }
+    // Whether the findings of the content may be kept (see DataWriteReports).
+    bool keepable() const { return m_keepable; }
 
 protected:
     void drain(const char *data, qsizetype size) override
     {
         m_checker.feed(QByteArrayView(data, size));
-        if (m_copy)
-            m_copy->append(data, size);
+        m_keepable = m_keepable && DataWriteReports::keepable(QByteArrayView(data, size));
         m_out.put(data, size);
     }
 
 private:
     ByteSink &m_out;
     ConfigCheck::Checker &m_checker;
-    ByteBuffer *m_copy;
+    bool m_keepable = true;
     char m_buffer[kLeastRoom];
 };
 
@@ -94,11 +92,15 @@ HistoryRecorder::Write historyWrite(const Request &request)
     return write;
 }
 
-// The history's step after a successful write: the change is committed, and
-// a history that cannot be kept is said once.
-void record(HistoryRecorder &history, Outcome *outcome)
+// The history's step after a successful write: the change is committed (with
+// the findings of the content, when they may be kept), and a history that
+// cannot be kept is said once.
+void record(HistoryRecorder &history, const Request &request, const ConfigCheck::Report &report, bool keepable,
+            Outcome *outcome)
 {
-    history.record();
+    git_oid blob;
+    if (history.record() && keepable && history.recordedBlob(&blob))
+        DataWriteReports::save(request.history, request.path, blob, request.kind, checkOptions(request), report);
     outcome->changeId = history.changeId();
     outcome->historyProblem = history.problemToTell();
     if (outcome->historyProblem.isEmpty())
@@ -238,9 +240,11 @@ Outcome verdict(const Request &request, const ConfigCheck::Report &report, const
 {
     Outcome outcome;
     // The old content matters only when the new one has findings: a sound
-    // write does not read it.
+    // write does not read it, nor does one whose file still holds the content
+    // whose findings were kept beside the history.
     ConfigCheck::Report old;
-    if (!report.findings.isEmpty())
+    if (!report.findings.isEmpty()
+        && !DataWriteReports::load(request.history, request.path, request.kind, checkOptions(request), &old))
         old = previous ? previousReport(request, *previous) : oldReport(request);
     outcome.newErrors = ConfigCheck::newErrors(old, report);
     if (outcome.refused()) {
@@ -270,7 +274,7 @@ Outcome commit(const Request &request, const QByteArray &content, const QByteArr
     outcome.written = TextFile::writeAll(request.path, content, &outcome.reason);
     if (outcome.written) {
         written(request, report);
-        record(history, &outcome);
+        record(history, request, report, DataWriteReports::keepable(content), &outcome);
     }
     return outcome;
 }
@@ -284,38 +288,24 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
     const ConfigCheck::Options options = checkOptions(request);
     std::optional<ConfigCheck::Checker> checker;
     bool judged = false;
-    // The history keeps the content as it passes (streamed content is never
-    // whole in memory otherwise), and starts storing it as soon as it is
-    // complete: beside the rest of the write (the file's sync, the rename).
-    const HistoryRecorder::Write write = historyWrite(request);
-    const bool keep = HistoryRecorder::isEnabled();
-    ByteBuffer content;
-    std::unique_ptr<StoredBlob> stored;
-    bool adopted = false;
+    bool keepable = false;
     const Producer checked = [&](ByteSink &sink) {
         if (judged) {
             produce(sink);
             return;
         }
         checker.emplace(request.kind, options);
-        content.clear();
-        stored.reset();
-        // Room for about the old size at once: a buffer grown step by step
-        // would leave each smaller one behind (see ByteBuffer).
-        if (keep && content.capacity() == 0) {
-            const qint64 old = previous ? previous->size() : QFileInfo(request.path).size();
-            content.reserve(qsizetype(old + old / 16));
-        }
-        CheckingSink tee(sink, *checker, keep ? &content : nullptr);
+        CheckingSink tee(sink, *checker);
         produce(tee);
         tee.finish();
-        if (keep)
-            stored = HistoryRecorder::startStoring(write, content.view());
+        keepable = tee.keepable();
     };
     Outcome outcome;
     ConfigCheck::Report report;
     // The history notes the file as found once the check let the content
     // through and before the file changes: a refused write leaves no trace.
+    // It takes the new content from the file the text layer wrote (streamed
+    // content is never whole in memory), beside the rest of the write.
     std::optional<HistoryRecorder> history;
     const TextFile::Verdict judge = [&](QString *reason) {
         // The caller's own word comes first.
@@ -327,25 +317,28 @@ Outcome commit(const Request &request, const Producer &produce, const QByteArray
         *reason = outcome.reason;
         if (outcome.refused())
             return false;
-        history.emplace(write);
-        if (stored) {
-            history->adoptContent(std::move(stored));
-            adopted = true;
+        if (request.describe) {
+            Request described = request;
+            request.describe(&described);
+            history.emplace(historyWrite(described));
+        } else {
+            history.emplace(historyWrite(request));
         }
         return true;
     };
+    const TextFile::Written store = [&history](int fd, qint64 size) {
+        if (history)
+            history->storeFile(fd, size);
+    };
     QString reason;
-    outcome.written = TextFile::writeAll(request.path, checked, &reason, judge);
+    outcome.written = TextFile::writeAll(request.path, checked, &reason, judge, store);
     if (!outcome.written) {
         outcome.reason = reason;
         return outcome;
     }
     written(request, report);
-    if (history) {
-        if (!adopted)
-            history->storeContent(content.view());
-        record(*history, &outcome);
-    }
+    if (history)
+        record(*history, request, report, keepable, &outcome);
     return outcome;
 }
 

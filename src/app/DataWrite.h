@@ -45,6 +45,10 @@ struct Request {
     QString operation;
     // The numbers the write touched, in the order the operation met them.
     QList<QByteArray> numbers;
+    // A streamed write whose operation and numbers are known only once the
+    // content was produced sets them here, when the history is about to
+    // record the write.
+    std::function<void(Request *request)> describe;
     // The exchange whose history records the write: its FTP host and port
     // for a working copy in FTP mode; null for a local file, whose folder
     // names it.

@@ -77,10 +77,18 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error = null
 // produced (and, for a new file renamed over the old one, is on disk), before
 // the file changes. False refuses the write with the reason in *reason.
 using Verdict = std::function<bool(QString *reason)>;
+// Handed the new content once it stands whole and synced in a file the write
+// holds, after the verdict and before the write is done (before the rename,
+// or after the write in place): fd reads it from offset 0, size bytes (-1
+// when it cannot be opened for reading). For a reader that wants the whole
+// content without a copy of it. It may be called again with the same content
+// when the rename fails and the file is rewritten in place.
+using Written = std::function<void(int fd, qint64 size)>;
 // The same write, the content streamed from a producer through a buffer of a
 // fixed size instead of held whole. The producer may be called twice: a write
 // in place measures the content before writing it.
-bool writeAll(const QString &path, const Producer &produce, QString *error = nullptr, const Verdict &verdict = {});
+bool writeAll(const QString &path, const Producer &produce, QString *error = nullptr, const Verdict &verdict = {},
+              const Written &written = {});
 bool writeLines(const QString &path, const QList<QByteArray> &lines, QString *error = nullptr);
 
 // The reason for a system error number, as above. writing: a missing path then

@@ -201,7 +201,8 @@ void syncFolder(const QByteArray &target)
 // Writes data to a new file and renames it over target. old is the target's
 // stat, or null when there is no file yet.
 Attempt replaceByRename(const QByteArray &target, const struct stat *old, const Producer &produce,
-                        const Verdict &verdict, int *errorNumber, QString *refusal, bool *verdictGiven)
+                        const Verdict &verdict, const Written &written, int *errorNumber, QString *refusal,
+                        bool *verdictGiven)
 {
     QByteArray temp;
     Fd fd(createSibling(target, &temp));
@@ -232,7 +233,8 @@ Attempt replaceByRename(const QByteArray &target, const struct stat *old, const 
             return discard(Attempt::Failed);
         }
     }
-    if (!produceInto(fd.get(), produce) || ::fsync(fd.get()) != 0 || !fd.close()) {
+    qint64 size = 0;
+    if (!produceInto(fd.get(), produce, &size) || ::fsync(fd.get()) != 0 || !fd.close()) {
         *errorNumber = errno;
         // Two copies may not fit where one does: the in-place write checks the room itself.
         const bool full = errno == ENOSPC || errno == EDQUOT;
@@ -242,6 +244,12 @@ Attempt replaceByRename(const QByteArray &target, const struct stat *old, const 
         *verdictGiven = true;
         if (!verdict(refusal))
             return discard(Attempt::Refused);
+    }
+    if (written) {
+        const int reader = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+        written(reader, size);
+        if (reader >= 0)
+            ::close(reader);
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
         *errorNumber = errno;
@@ -266,7 +274,8 @@ bool hasRoom(int fd, qint64 newSize, qint64 allocatedBytes)
 
 // Rewrites target where it is, keeping its inode and so its owner, mode and
 // other hard links. On a failed write the old bytes are put back.
-bool rewriteInPlace(const QByteArray &target, const Producer &produce, const Verdict &verdict, QString *error)
+bool rewriteInPlace(const QByteArray &target, const Producer &produce, const Verdict &verdict,
+                    const Written &written, QString *error)
 {
     Fd fd(::open(target.constData(), O_RDWR | O_CLOEXEC));
     QByteArray old;
@@ -283,6 +292,8 @@ bool rewriteInPlace(const QByteArray &target, const Producer &produce, const Ver
         return false;
     }
     if (produceInto(fd.get(), produce) && ::ftruncate(fd.get(), off_t(size)) == 0 && ::fsync(fd.get()) == 0) {
+        if (written)
+            written(fd.get(), size);
         if (fd.close())
             return true;
         *error = reasonFor(errno, true);
@@ -305,7 +316,8 @@ bool writeAll(const QString &path, const QByteArray &data, QString *error)
     return writeAll(path, [&data](ByteSink &sink) { sink.put(data.constData(), data.size()); }, error);
 }
 
-bool writeAll(const QString &path, const Producer &produce, QString *error, const Verdict &verdict)
+bool writeAll(const QString &path, const Producer &produce, QString *error, const Verdict &verdict,
+              const Written &written)
 {
     QString ignored;
     if (!error)
@@ -327,7 +339,7 @@ bool writeAll(const QString &path, const Producer &produce, QString *error, cons
         if (errno != ENOENT)
             return fail(errno);
         bool given = false;
-        switch (replaceByRename(target, nullptr, produce, verdict, &errorNumber, error, &given)) {
+        switch (replaceByRename(target, nullptr, produce, verdict, written, &errorNumber, error, &given)) {
         case Attempt::Done:
             return true;
         case Attempt::Refused:
@@ -346,17 +358,17 @@ bool writeAll(const QString &path, const Producer &produce, QString *error, cons
         return false;
     }
     if (st.st_nlink > 1)
-        return rewriteInPlace(target, produce, verdict, error);
+        return rewriteInPlace(target, produce, verdict, written, error);
 
     bool given = false;
-    switch (replaceByRename(target, &st, produce, verdict, &errorNumber, error, &given)) {
+    switch (replaceByRename(target, &st, produce, verdict, written, &errorNumber, error, &given)) {
     case Attempt::Done:
         return true;
     case Attempt::Refused:
         return false;
     case Attempt::InPlace:
         // A verdict given on the content stands.
-        return rewriteInPlace(target, produce, given ? Verdict() : verdict, error);
+        return rewriteInPlace(target, produce, given ? Verdict() : verdict, written, error);
     case Attempt::Failed:
         break;
     }

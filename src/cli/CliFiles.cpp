@@ -72,10 +72,15 @@ bool readBase(const QString &path, SipDriver driver, Base *base, QString *error)
     base->driver = driver;
     base->numbers = PeerBase::NumberBase(base->parsed, driver);
     if (const std::optional<SipDriver> other = DialectGuess::mismatch(base->parsed.data(), driver))
-        CliOutput::message(QStringLiteral("файл %1 %2")
-                               .arg(path, *other == SipDriver::Pjsip ? QStringLiteral("похож на базу PJSIP: укажите --pjsip")
-                                                                     : QStringLiteral("похож на базу chan_sip: укажите --sip")));
+        sayLooksLike(path, *other);
     return true;
+}
+
+void sayLooksLike(const QString &path, SipDriver other)
+{
+    CliOutput::message(QStringLiteral("файл %1 %2")
+                           .arg(path, other == SipDriver::Pjsip ? QStringLiteral("похож на базу PJSIP: укажите --pjsip")
+                                                                : QStringLiteral("похож на базу chan_sip: укажите --sip")));
 }
 
 bool readDialplan(const QString &path, Dialplan *dialplan, QString *error)

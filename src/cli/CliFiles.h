@@ -46,6 +46,8 @@ struct Base {
 // Reads the number base; says on standard error when the file plainly is the
 // other driver's.
 bool readBase(const QString &path, SipDriver driver, Base *base, QString *error);
+// What readBase says of a file that plainly is the other driver's.
+void sayLooksLike(const QString &path, SipDriver other);
 
 struct Dialplan {
     QString path;

@@ -132,8 +132,12 @@ bool isAscii(const QString &text)
 
 // Writes the number's change in one pass over the file, read and written in
 // pieces. The write is refused (nothing changes) when the number is not there
-// or the file cannot be read to its end.
-int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString &number, DataWrite::Request change)
+// or the file cannot be read to its end. What is said, and in which order, is
+// what the same command says when it reads the file first.
+// unchanged: what is said when the number's lines were not found, when it is
+// not that the number is missing (empty).
+int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit &edit, const QString &number, DataWrite::Request change,
+               const std::function<QString()> &unchanged = {})
 {
     const QString &path = run.sources.sip;
     change.path = path;
@@ -151,9 +155,6 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
             edit.produce(sink);
         },
         nullptr, verdict);
-    CliFiles::sayFindings(outcome, path);
-    if (outcome.written)
-        return CliOutput::Success;
     if (!produced) {
         // The write failed before the file was read: whether the number is
         // there decides what is said, as when the file is read first.
@@ -162,9 +163,31 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit edit, const QString
     }
     if (edit.failed())
         return fail(TextFile::cannotRead(path, edit.error()));
-    if (!edit.changed())
-        return numberMissing(number);
+    if (edit.looksLikePjsip())
+        CliFiles::sayLooksLike(path, SipDriver::Pjsip);
+    CliFiles::sayFindings(outcome, path);
+    if (outcome.written)
+        return CliOutput::Success;
+    if (!edit.changed()) {
+        const QString said = unchanged ? unchanged() : QString();
+        return said.isEmpty() ? numberMissing(number) : fail(said);
+    }
     return fail(TextFile::cannotWrite(path, outcome.reason));
+}
+
+// The context as the dialplan names it, when the dialplan is given, can be
+// read and has it: what set-context then uses without a word.
+bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out)
+{
+    CliFiles::Dialplan dialplan;
+    QString ignored;
+    if (!run.sources.dialplanMissing.isEmpty() || !CliFiles::readDialplan(run.sources.dialplan, &dialplan, &ignored))
+        return false;
+    const qsizetype index = DialplanFile::indexOfShown(dialplan.contents, context);
+    if (index < 0)
+        return false;
+    *out = dialplan.contents.contexts[index];
+    return true;
 }
 
 } // namespace
@@ -216,6 +239,28 @@ int setContext(const CliRun &run)
     const QString number = run.args.arguments.value(0);
     const QString contextText = run.args.arguments.value(1);
     QByteArray context;
+    if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty() && run.sources.driver == SipDriver::ChanSip
+        && dialplanContext(run, contextText, &context) && !PeerBase::holdsLineBreak(context)) {
+        // One pass over the file: the old context and the file's encoding,
+        // for the history, are read on the way.
+        QString reason;
+        if (!TextFile::canRead(run.sources.sip, &reason))
+            return fail(TextFile::cannotRead(run.sources.sip, reason));
+        const QByteArray numberBytes = number.toLatin1();
+        PeerBase::StreamedPeerEdit edit =
+            PeerBase::StreamedPeerEdit::contextChange(run.sources.sip, numberBytes, context);
+        DataWrite::Request change = CliFiles::change({}, {numberBytes});
+        change.describe = [&edit, &numberBytes, &context](DataWrite::Request *request) {
+            request->operation =
+                OperationText::contextChange(numberBytes, edit.oldContext(), context, edit.encoding());
+        };
+        // A number whose sections have no context line to change is said so.
+        return streamEdit(run, edit, number, change, [&edit, &number] {
+            return edit.named()
+                ? QStringLiteral("Номер ") + number + PeerBase::contextResultText(PeerBase::ContextOutcome::NoContextLine)
+                : QString();
+        });
+    }
     CliFiles::Base base;
     if (!loadBase(run, &base, &code))
         return code;
@@ -256,7 +301,8 @@ int deleteNumber(const CliRun &run)
             return fail(TextFile::cannotRead(run.sources.sip, reason));
         // An ASCII number reads the same in either encoding of the file.
         const QByteArray numberBytes = number.toLatin1();
-        return streamEdit(run, PeerBase::StreamedPeerEdit::deletion(run.sources.sip, numberBytes), number,
+        PeerBase::StreamedPeerEdit edit = PeerBase::StreamedPeerEdit::deletion(run.sources.sip, numberBytes);
+        return streamEdit(run, edit, number,
                           CliFiles::change(OperationText::deleted(numberBytes, DisplayText::Encoding::Utf8),
                                            {numberBytes}));
     }

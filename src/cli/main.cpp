@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/DataWrite.h"
+#include "history/Compaction.h"
 #include "cli/CliApp.h"
 #include "cli/CliOutput.h"
 
@@ -8,6 +9,9 @@
 int main(int argc, char *argv[])
 {
     DataWrite::setDefaultOrigin(DataWrite::Origin::Tool);
+    // A run ends right after its write, which would stop the compression of a
+    // large version half done: the packing compresses what a run stored.
+    Compaction::setEnabled(false);
     DataWrite::setHistoryListener([](const QString &problem) {
         CliOutput::message(QStringLiteral("история изменений не ведётся: ") + problem);
     });

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -149,12 +150,76 @@ int loosePending(HistoryRepo &repo)
     return count;
 }
 
+namespace {
+
+// The count of loose changes is noted with the tip it was counted at: the next
+// change, made on that tip, counts one more without reading the changes
+// before it (a walk reads and verifies up to kChangesPerPack commits). Any
+// other tip (another program's change, a pack) is counted by the walk.
+QString pendingNotePath(const HistoryRepo &repo)
+{
+    return repo.path() + QStringLiteral("/vestaro-pending");
+}
+
+bool notedPending(const HistoryRepo &repo, git_oid *at, int *count)
+{
+    QFile file(pendingNotePath(repo));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    bool ok = false;
+    *count = fields.size() == 2 ? fields[1].toInt(&ok) : -1;
+    return ok && *count >= 0 && Git::fromHex(fields[0], at);
+}
+
+void notePending(const HistoryRepo &repo, const git_oid &at, int count)
+{
+    const QString path = pendingNotePath(repo);
+    const QString temp = path + QStringLiteral(".%1.tmp").arg(::getpid());
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(Git::toHex(at) + ' ' + QByteArray::number(count) + '\n');
+    file.close();
+    if (file.error() != QFileDevice::NoError
+        || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        QFile::remove(temp);
+}
+
+// loosePending(), from the note when it was made at the tip or its parent.
+int pendingNow(HistoryRepo &repo, const git_oid &tip)
+{
+    git_oid noted;
+    int count = 0;
+    if (notedPending(repo, &noted, &count)) {
+        if (git_oid_equal(&noted, &tip))
+            return count;
+        git_commit *commit = nullptr;
+        if (git_commit_lookup(&commit, repo.raw(), &tip) == 0) {
+            Git::Commit handle(commit);
+            git_oid packed;
+            if (git_commit_parentcount(commit) == 1 && git_oid_equal(git_commit_parent_id(commit, 0), &noted)
+                && !(packedTip(repo, &packed) && git_oid_equal(&packed, &tip)))
+                return std::min(count + 1, kChangesPerPack);
+        }
+    }
+    return loosePending(repo);
+}
+
+} // namespace
+
 void packWhenDue(HistoryRepo &repo)
 {
-    if (loosePending(repo) < kChangesPerPack)
+    git_oid tip;
+    if (!repo.tip(&tip))
+        return;
+    const int pending = pendingNow(repo, tip);
+    notePending(repo, tip, pending);
+    if (pending < kChangesPerPack)
         return;
     QString ignored;
-    pack(repo, &ignored);
+    if (pack(repo, &ignored))
+        notePending(repo, tip, loosePending(repo));
 }
 
 bool pack(HistoryRepo &repo, QString *error)

@@ -66,12 +66,6 @@ bool readWhole(const QString &path, ByteBuffer *out)
     return ok;
 }
 
-QString objectsFolderOf(const HistoryRecorder::Write &write)
-{
-    const HistoryPlace::Place place = write.place.isNull() ? HistoryPlace::placeOfFile(write.path) : write.place;
-    return HistoryPlace::repositoryPath(place) + QStringLiteral("/objects");
-}
-
 HistoryRepo::Person person(const QString &name, const HistoryPlace::Author &author, qint64 time)
 {
     HistoryRepo::Person p;
@@ -113,20 +107,36 @@ HistoryRecorder::HistoryRecorder(Write write)
 
 HistoryRecorder::~HistoryRecorder() = default;
 
-std::unique_ptr<StoredBlob> HistoryRecorder::startStoring(const Write &write, QByteArrayView content)
+void HistoryRecorder::storeFile(int fd, qint64 size)
 {
-    if (!isEnabled() || content.size() < kStoreAsideSize)
-        return {};
-    const QString folder = objectsFolderOf(write);
-    if (!QFileInfo(folder).isDir())
-        return {};
-    return std::make_unique<StoredBlob>(folder, content);
-}
-
-void HistoryRecorder::adoptContent(std::unique_ptr<StoredBlob> stored)
-{
-    if (m_repo)
-        m_stored = std::move(stored);
+    if (!m_repo)
+        return;
+    m_stored.reset();
+    m_blob.reset();
+    m_blobDone = false;
+    m_blobError.clear();
+    if (fd < 0) {
+        m_blobError = QStringLiteral("новое содержимое файла не прочитано");
+        return;
+    }
+    if (size >= kStoreAsideSize) {
+        m_stored = std::make_unique<StoredBlob>(m_repo->objectsFolder(), fd, size);
+        return;
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_blobError = QStringLiteral("новое содержимое файла не прочитано");
+            return;
+        }
+        got += n;
+    }
+    startContent(size);
+    addContent(bytes.constData(), bytes.size());
 }
 
 QString HistoryRecorder::problemToTell() const

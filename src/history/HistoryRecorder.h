@@ -55,13 +55,12 @@ public:
     void storeContent(QByteArrayView content);
     void startContent(qint64 size);
     void addContent(const char *data, qsizetype size);
-    // The new bytes, their storing started before the recorder was made
-    // (see startStoring()).
-    void adoptContent(std::unique_ptr<StoredBlob> stored);
-    // Starts storing content for a write before the recorder can be made
-    // (the write is not judged yet): null when the content is small or the
-    // history does not exist yet. A blob not adopted leaves nothing behind.
-    static std::unique_ptr<StoredBlob> startStoring(const Write &write, QByteArrayView content);
+    // The new bytes as the size bytes a file holds from its start (the data
+    // file's new content as the text layer wrote it, see TextFile::Written),
+    // read through a buffer of a fixed size: large ones on another thread
+    // while the caller goes on. fd < 0: the content could not be read. A
+    // second call replaces what the first stored.
+    void storeFile(int fd, qint64 size);
 
     // Commits the change; false when it could not (see problem()).
     bool record();
@@ -73,6 +72,14 @@ public:
     QString problemToTell() const;
     // The id of the change record() made.
     QByteArray changeId() const { return m_changeId; }
+    // The blob of the new content, once record() made the change.
+    bool recordedBlob(git_oid *blob) const
+    {
+        if (m_changeId.isEmpty())
+            return false;
+        *blob = m_blobId;
+        return true;
+    }
 
     // Off: no recorder touches any history (for measuring the write alone).
     static void setEnabled(bool enabled);

@@ -60,6 +60,9 @@ struct StoredBlob::State {
     QByteArray tempPath;
     QByteArray head;
     QByteArrayView content;
+    int source = -1; // the file the content is read from, when it is not in memory
+    qint64 sourceSize = 0;
+    bool fromFile = false; // the writer hashes too
     bool sync = true;
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
     bool hashed = false;
@@ -94,13 +97,71 @@ struct StoredBlob::State {
             tempPath.clear();
             return;
         }
-        written = writeBlocks(fd) && (!sync || ::fdatasync(fd) == 0) && ::fchmod(fd, 0444) == 0;
-        if (!written)
+        written = (source >= 0 ? copyBlocks(fd) : writeBlocks(fd)) && (!sync || ::fdatasync(fd) == 0)
+            && ::fchmod(fd, 0444) == 0;
+        if (!written && error.isEmpty())
             error = ObjectFile::systemReason("запись объекта");
         if (::close(fd) != 0 && written) {
             written = false;
             error = ObjectFile::systemReason("запись объекта");
         }
+    }
+
+    // The content read from source a step at a time: hashed, summed and
+    // written as stored blocks, the header in a block of its own.
+    bool copyBlocks(int fd)
+    {
+        EVP_MD_CTX *sha = EVP_MD_CTX_new();
+        bool ok = sha && EVP_DigestInit_ex(sha, EVP_sha1(), nullptr) == 1
+            && EVP_DigestUpdate(sha, head.constData(), size_t(head.size())) == 1;
+        uint32_t adler = Adler32::update(1, reinterpret_cast<const unsigned char *>(head.constData()), size_t(head.size()));
+        std::vector<char> buffer(size_t(kBlocksAStep * kBlock));
+        std::vector<std::array<unsigned char, 5>> heads;
+        heads.reserve(kBlocksAStep + 1);
+        std::vector<iovec> pieces;
+        pieces.reserve(2 * kBlocksAStep + 4);
+        auto blockHead = [&heads, &pieces](qsizetype length, bool last) {
+            heads.push_back({uchar(last ? 1 : 0), uchar(length), uchar(length >> 8), uchar(~length), uchar(~length >> 8)});
+            pieces.push_back({heads.back().data(), 5});
+        };
+        pieces.push_back({const_cast<char *>(kZlibHead), 2});
+        blockHead(head.size(), sourceSize == 0);
+        pieces.push_back({head.data(), size_t(head.size())});
+        for (qint64 done = 0; ok && done < sourceSize;) {
+            const qsizetype want = qsizetype(std::min<qint64>(qint64(buffer.size()), sourceSize - done));
+            qsizetype got = 0;
+            while (got < want) {
+                const ssize_t n = ::pread(source, buffer.data() + got, size_t(want - got), off_t(done + got));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    error = n == 0 ? QStringLiteral("файл короче своего содержимого")
+                                   : ObjectFile::systemReason("чтение содержимого");
+                    ok = false;
+                    break;
+                }
+                got += n;
+            }
+            if (!ok)
+                break;
+            ok = EVP_DigestUpdate(sha, buffer.data(), size_t(got)) == 1;
+            adler = Adler32::update(adler, reinterpret_cast<const unsigned char *>(buffer.data()), size_t(got));
+            for (qsizetype at = 0; at < got; at += kBlock) {
+                const qsizetype length = std::min(kBlock, got - at);
+                blockHead(length, done + at + length == sourceSize);
+                pieces.push_back({buffer.data() + at, size_t(length)});
+            }
+            done += got;
+            ok = ok && writeVector(fd, pieces);
+            pieces.clear();
+            heads.clear();
+        }
+        ok = ok && writeVector(fd, pieces); // the header alone, for an empty content
+        unsigned int length = 0;
+        hashed = ok && EVP_DigestFinal_ex(sha, digest, &length) == 1;
+        EVP_MD_CTX_free(sha);
+        const unsigned char trailer[4] = {uchar(adler >> 24), uchar(adler >> 16), uchar(adler >> 8), uchar(adler)};
+        return hashed && ObjectFile::writeAll(fd, reinterpret_cast<const char *>(trailer), 4);
     }
 
     bool writeBlocks(int fd)
@@ -153,6 +214,27 @@ StoredBlob::StoredBlob(const QString &objectsFolder, QByteArrayView content, boo
     s.writer = std::thread([&s] { s.write(); });
 }
 
+StoredBlob::StoredBlob(const QString &objectsFolder, int fd, qint64 size, bool sync)
+    : m_state(std::make_unique<State>())
+{
+    State &s = *m_state;
+    s.folder = QFile::encodeName(objectsFolder);
+    s.head = ObjectFile::blobHeader(size);
+    s.source = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    s.sourceSize = size;
+    s.fromFile = true;
+    s.sync = sync;
+    if (s.source < 0) {
+        s.error = ObjectFile::systemReason("чтение содержимого");
+        return;
+    }
+    s.writer = std::thread([&s] {
+        s.write();
+        ::close(s.source);
+        s.source = -1;
+    });
+}
+
 StoredBlob::~StoredBlob()
 {
     State &s = *m_state;
@@ -169,6 +251,8 @@ bool StoredBlob::hash(git_oid *id)
     State &s = *m_state;
     if (s.hasher.joinable())
         s.hasher.join();
+    if (s.fromFile && s.writer.joinable())
+        s.writer.join();
     if (s.hashed)
         git_oid_fromraw(id, s.digest);
     return s.hashed;
@@ -183,7 +267,7 @@ bool StoredBlob::finish(git_oid *id, QString *error)
         s.writer.join();
     if (!s.written || !s.hashed) {
         if (error)
-            *error = s.hashed ? s.error : QStringLiteral("SHA-1 недоступен");
+            *error = s.hashed || !s.error.isEmpty() ? s.error : QStringLiteral("SHA-1 недоступен");
         return false;
     }
     return ObjectFile::place(s.folder, &s.tempPath, s.digest, id, error);

@@ -23,6 +23,11 @@ public:
     // Starts storing content as a blob in objectsFolder; content must stay as
     // it is until finish() or the end of the object.
     StoredBlob(const QString &objectsFolder, QByteArrayView content, bool sync = true);
+    // The same for the size bytes a file holds from its start, read through a
+    // buffer of a fixed size on one thread (hashed, summed and written as it
+    // is read): a content that is not whole in memory. fd is not kept (the
+    // object reads through a duplicate of it).
+    StoredBlob(const QString &objectsFolder, int fd, qint64 size, bool sync = true);
     // Waits for the threads; an object not finished leaves nothing behind.
     ~StoredBlob();
     StoredBlob(const StoredBlob &) = delete;

@@ -62,19 +62,6 @@ QByteArrayView lineAround(QByteArrayView content, qsizetype at)
     return content.sliced(start, end - start);
 }
 
-bool hasEndpointSection(QByteArrayView content)
-{
-    // "endpoint" is rare in sip.conf and comes early in pjsip.conf: looking
-    // for the word first keeps both cases to a quick search.
-    for (qsizetype at = content.indexOf("endpoint"); at >= 0; at = content.indexOf("endpoint", at + 8)) {
-        QByteArrayView key;
-        QByteArrayView value;
-        if (keyAndValue(lineAround(content, at), &key, &value) && sameLetters(key, "type") && value == "endpoint")
-            return true;
-    }
-    return false;
-}
-
 bool hasChanSipNumber(QByteArrayView content)
 {
     bool inNumber = false;
@@ -99,6 +86,24 @@ bool hasChanSipNumber(QByteArrayView content)
 }
 
 } // namespace
+
+bool hasEndpointSection(QByteArrayView content)
+{
+    // "endpoint" is rare in sip.conf and comes early in pjsip.conf: looking
+    // for the word first keeps both cases to a quick search.
+    // memmem: several times faster than a byte-array search over a large base.
+    auto find = [&content](qsizetype from) -> qsizetype {
+        const void *hit = ::memmem(content.data() + from, size_t(content.size() - from), "endpoint", 8);
+        return hit ? static_cast<const char *>(hit) - content.data() : -1;
+    };
+    for (qsizetype at = find(0); at >= 0; at = find(at + 8)) {
+        QByteArrayView key;
+        QByteArrayView value;
+        if (keyAndValue(lineAround(content, at), &key, &value) && sameLetters(key, "type") && value == "endpoint")
+            return true;
+    }
+    return false;
+}
 
 std::optional<SipDriver> looksLike(QByteArrayView content)
 {

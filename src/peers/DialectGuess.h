@@ -14,6 +14,9 @@
 namespace DialectGuess {
 
 std::optional<SipDriver> looksLike(QByteArrayView content);
+// Whether content has a "type = endpoint" line (what makes it look like
+// PJSIP). Content of whole lines may be looked at piece by piece.
+bool hasEndpointSection(QByteArrayView content);
 
 // The driver the content looks like when it is not the chosen one.
 std::optional<SipDriver> mismatch(QByteArrayView content, SipDriver chosen);

@@ -5,6 +5,8 @@
 #include "peers/ParsedBaseIndex.h"
 #include "peers/SipRules.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -68,12 +70,15 @@ bool ParsedBase::read(const QString &path, ParsedBase *base, DisplayText::Encodi
     DisplayText::Utf8Check utf8;
     const char *parsed = nullptr; // where the bytes the parser has seen are
     qsizetype checked = 0;
+    // The index is sized for the whole file at once, not for its first piece:
+    // each step of growth would touch fresh memory again.
+    const qsizetype expected = qsizetype(QFileInfo(path).size());
     auto piece = [&](const char *data, qsizetype size) {
         utf8.feed(QByteArrayView(data + checked, size - checked));
         checked = size;
         if (data != parsed) {
             // The first piece, or the file grew and its bytes moved: from the start.
-            parser = std::make_unique<BaseParser>(dialect, size);
+            parser = std::make_unique<BaseParser>(dialect, std::max(size, expected));
             parsed = data;
         }
         // Up to the last line end: a line is parsed once it is all there.

@@ -3,6 +3,7 @@
 #include "app/ByteBuffer.h"
 #include "app/TextFile.h"
 #include "peers/ByteMasks.h"
+#include "peers/DialectGuess.h"
 #include "peers/NameHash.h"
 #include "peers/SipRules.h"
 
@@ -247,6 +248,11 @@ void StreamedPeerEdit::produce(ByteSink &sink)
     m_changed = false;
     m_inSection = false;
     m_empty = true;
+    m_named = false;
+    m_inShown = false;
+    m_oldContext.clear();
+    m_looksLikePjsip = false;
+    DisplayText::Utf8Check utf8;
     m_nextListed = 0;
     for (quint8 &done : m_done)
         done = 0;
@@ -256,8 +262,11 @@ void StreamedPeerEdit::produce(ByteSink &sink)
         return;
     PieceReader reader(fd);
     // Each line of a stretch of whole lines, its end found 64 bytes at a time.
-    auto ready = [this, &sink](const char *data, qsizetype size, bool fileEnd) {
+    auto ready = [this, &sink, &utf8](const char *data, qsizetype size, bool fileEnd) {
         m_empty = m_empty && size == 0;
+        if (m_kind == Kind::Context)
+            utf8.feed(QByteArrayView(data, size));
+        m_looksLikePjsip = m_looksLikePjsip || DialectGuess::hasEndpointSection(QByteArrayView(data, size));
         qsizetype lineStart = 0;
         for (qsizetype b = 0; b < size; b += 64) {
             quint64 ends = blockLineEnds(data, size, b);
@@ -276,6 +285,7 @@ void StreamedPeerEdit::produce(ByteSink &sink)
     if (!reader.run(ready))
         m_error = TextFile::reasonFor(errno);
     ::close(fd);
+    m_encoding = utf8.finish() ? DisplayText::Encoding::Utf8 : DisplayText::Encoding::Cp1251;
 }
 
 void StreamedPeerEdit::line(const char *text, qsizetype size, ByteSink &sink)
@@ -299,6 +309,8 @@ void StreamedPeerEdit::line(const char *text, qsizetype size, ByteSink &sink)
         if (m_kind == Kind::Context) {
             // Any header of that name, reserved or not, until the line is changed.
             m_inSection = named && !m_changed;
+            m_named = m_named || named;
+            m_inShown = named && !SipRules::isReservedSection(QByteArrayView(text, size));
             m_firstBlock = true;
             keep();
         } else if (m_kind == Kind::Switch) {
@@ -315,6 +327,11 @@ void StreamedPeerEdit::line(const char *text, qsizetype size, ByteSink &sink)
                 keep();
         }
         return;
+    }
+    if (m_inShown) {
+        const QByteArrayView shown(text, size);
+        if (!SipRules::isBlankLine(shown) && !SipRules::isCommentLine(shown) && SipRules::isContextLine(shown))
+            m_oldContext = SipRules::contextValue(shown);
     }
     if (m_inSection) {
         if (m_kind != Kind::Delete) {

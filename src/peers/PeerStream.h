@@ -43,6 +43,15 @@ public:
     bool changed() const { return m_changed; }
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }
+    // What the production read of the file besides. contextChange: whether
+    // a header names the number (a number without a context line), the last
+    // context line of the number's sections as collectPeer shows them (its
+    // old context) and the file's encoding. Each: whether the file looks
+    // like PJSIP (see DialectGuess).
+    bool named() const { return m_named; }
+    const QByteArray &oldContext() const { return m_oldContext; }
+    DisplayText::Encoding encoding() const { return m_encoding; }
+    bool looksLikePjsip() const { return m_looksLikePjsip; }
 
 private:
     enum class Kind { Context, Delete, Switch };
@@ -60,6 +69,11 @@ private:
     bool m_inSection = false; // within a section of the number that the edit works on
     bool m_firstBlock = false; // before the section's first empty line
     bool m_empty = true; // the file has no bytes
+    bool m_named = false;
+    bool m_inShown = false; // within a section of the number that collectPeer shows
+    QByteArray m_oldContext;
+    DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
+    bool m_looksLikePjsip = false;
 
     // Switch: each list line's distinct number (ids), whether that number's
     // line was changed (done), and a table of the distinct numbers by name.

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void cleanup();
     void listAndShow();
     void undo();
+    void oldFindingsFollowTheFile();
 
 private:
     CliRunner::Result cli(const QStringList &arguments);
@@ -111,6 +112,27 @@ void TestCliHistory::undo()
              QByteArray("[101]\r\ncontext=office\r\n\r\n[102]\r\ncontext = sales\r\n"));
     // The file as found has nothing before it.
     QCOMPARE(cli({QStringLiteral("undo"), QString::fromLatin1(history().last()[0])}).code, 1);
+}
+
+// A write says only the warnings its content brings, compared with the file
+// as it was: the findings a run kept of what it wrote serve the next run while
+// the file is as written, and a file changed from outside is checked again.
+void TestCliHistory::oldFindingsFollowTheFile()
+{
+    const QStringList runs[] = {
+        {QStringLiteral("set-context"), QStringLiteral("101"), QStringLiteral("sales")},
+        {QStringLiteral("set-context"), QStringLiteral("101"), QStringLiteral("night")},
+        {QStringLiteral("delete"), QStringLiteral("102")},
+    };
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1) // a section chan_sip skips (no type): a warning of the file as found
+            TestFiles::write(QStringLiteral("sip.conf"),
+                             TestFiles::read(QStringLiteral("sip.conf")) + "[103]\r\nhost=dynamic\r\n");
+        const CliRunner::Result r = cli(runs[step]);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QByteArray());
+    }
+    QVERIFY(TestFiles::read(QStringLiteral("sip.conf")).endsWith("[103]\r\nhost=dynamic\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

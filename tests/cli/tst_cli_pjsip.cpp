@@ -154,6 +154,13 @@ void TestCliPjsip::settingsChooseTheDriver()
     // A command that reads the whole base says whose file it looks like.
     result = CliRunner::run(words(QStringLiteral("--sip base.conf numbers --context office")));
     QVERIFY2(QString::fromUtf8(result.err).contains(QStringLiteral("похож на базу PJSIP")), result.err.constData());
+    // So do the changes of one number made in one pass over the file.
+    for (const QString &command : {QStringLiteral("--sip base.conf set-context 102 office"),
+                                   QStringLiteral("--sip base.conf delete 101")}) {
+        result = CliRunner::run(words(command));
+        QVERIFY2(QString::fromUtf8(result.err).startsWith(QStringLiteral("vestaro-cli: файл base.conf похож на базу PJSIP")),
+                 result.err.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliPjsip)

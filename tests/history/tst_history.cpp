@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -434,15 +435,18 @@ void TestHistory::largeVersionsAreGitObjects_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("streamed");
     QTest::addColumn<bool>("compressedAfter");
+    QTest::addColumn<bool>("inPlace"); // a second hard link: the file is rewritten where it is
     // Below the size the history stores uncompressed, a few of its 64 KB
     // blocks, and many; compressed after the write, or by the packing.
     for (const bool streamed : {false, true}) {
         const char *way = streamed ? "streamed" : "whole";
-        QTest::addRow("small, %s", way) << 1000 << streamed << true;
-        QTest::addRow("blocks, %s", way) << 5 * 65535 - 14 << streamed << true;
-        QTest::addRow("large, %s", way) << 5 * 1000 * 1000 + 7 << streamed << true;
+        QTest::addRow("small, %s", way) << 1000 << streamed << true << false;
+        QTest::addRow("blocks, %s", way) << 5 * 65535 - 14 << streamed << true << false;
+        QTest::addRow("large, %s", way) << 5 * 1000 * 1000 + 7 << streamed << true << false;
     }
-    QTest::addRow("large, packing compresses") << 5 * 1000 * 1000 + 7 << false << false;
+    QTest::addRow("large, packing compresses") << 5 * 1000 * 1000 + 7 << false << false << false;
+    QTest::addRow("small, streamed in place") << 1000 << true << true << true;
+    QTest::addRow("large, streamed in place") << 5 * 1000 * 1000 + 7 << true << true << true;
 }
 
 void TestHistory::largeVersionsAreGitObjects()
@@ -450,6 +454,7 @@ void TestHistory::largeVersionsAreGitObjects()
     QFETCH(int, size);
     QFETCH(bool, streamed);
     QFETCH(bool, compressedAfter);
+    QFETCH(bool, inPlace);
     Compaction::setEnabled(compressedAfter);
     auto reenable = qScopeGuard([] { Compaction::setEnabled(true); });
     QByteArray bytes;
@@ -462,6 +467,10 @@ void TestHistory::largeVersionsAreGitObjects()
     // The history exists before the write, as at every write but the first:
     // a streamed version is then stored while the file is synced.
     QVERIFY(DataWrite::commit(request(sip, QStringLiteral("начало")), kSip).written);
+    if (inPlace)
+        QVERIFY(::link(QFile::encodeName(sip).constData(),
+                       QFile::encodeName(m_dir->file(QStringLiteral("link.conf"))).constData())
+                == 0);
     auto write = [&](const QByteArray &content) {
         if (!streamed)
             return DataWrite::commit(request(sip, QStringLiteral("большой")), content).written;

@@ -62,7 +62,7 @@ QByteArray crlf(const QList<QByteArray> &lines)
 namespace {
 
 // The edit made in one pass over the file as it is read; true when it found the number.
-bool streamEdit(const QByteArray &input, StreamedPeerEdit edit, QByteArray *output)
+bool streamEdit(const QByteArray &input, StreamedPeerEdit &edit, QByteArray *output)
 {
     const WorkDir dir;
     TestFiles::write(QStringLiteral("sip.conf"), input);
@@ -305,11 +305,15 @@ void TestPeerEdits::changePeerContext()
     if (!holdsLineBreak(context)) {
         // The same change made in one pass as the file is read (vestaro-cli).
         QByteArray streamed;
-        QCOMPARE(streamEdit(input, StreamedPeerEdit::contextChange(QStringLiteral("sip.conf"), number, context),
-                            &streamed),
-                 outcome == ContextOutcome::Changed);
+        StreamedPeerEdit edit = StreamedPeerEdit::contextChange(QStringLiteral("sip.conf"), number, context);
+        QCOMPARE(streamEdit(input, edit, &streamed), outcome == ContextOutcome::Changed);
         if (outcome == ContextOutcome::Changed)
             QCOMPARE(streamed, output);
+        // What the tool says and records besides, read on the same pass.
+        QCOMPARE(edit.named(), outcome == ContextOutcome::Changed || outcome == ContextOutcome::NoContextLine);
+        const QList<QByteArray> contexts = collectPeer(base, number).contexts;
+        QCOMPARE(edit.oldContext(), contexts.value(contexts.size() - 1));
+        QCOMPARE(edit.encoding(), DisplayText::detect(input));
     }
     const QString text = contextResultText(outcome);
     QCOMPARE(text.isEmpty(), outcome == ContextOutcome::EmptyFile);
@@ -447,8 +451,8 @@ void TestPeerEdits::deletePeer()
     if (!output.isEmpty())
         QCOMPARE(base.render(edits), output);
     QByteArray streamed;
-    QCOMPARE(streamEdit(input, StreamedPeerEdit::deletion(QStringLiteral("sip.conf"), number), &streamed),
-             !output.isEmpty());
+    StreamedPeerEdit deletion = StreamedPeerEdit::deletion(QStringLiteral("sip.conf"), number);
+    QCOMPARE(streamEdit(input, deletion, &streamed), !output.isEmpty());
     if (!output.isEmpty())
         QCOMPARE(streamed, output);
     // What vestaro-cli shows of the number, read in one pass.
