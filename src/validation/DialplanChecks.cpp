@@ -356,7 +356,10 @@ qint32 DialplanChecks::extensionNamed(QByteArrayView ext)
         }
     }
     const QByteArrayView key = plain ? ext : QByteArrayView(m_key.data(), m_key.size());
-    const quint64 hash = hash64(key);
+    // The hash stands for the extension in later sections of the context:
+    // the size is mixed in once more, as hash64 alone gives keys of a few
+    // bytes that differ in size and first byte alike ("79" and "699").
+    const quint64 hash = hash64(key) ^ (quint64(key.size()) * 0x9E3779B97F4A7C15ull);
     if (const int *known = m_byName.value(key, hash))
         return *known;
     const qint32 index = qint32(m_extensions.size());
