@@ -1,5 +1,6 @@
 #include "peers/DialectGuess.h"
 
+#include "peers/ByteMasks.h"
 #include "peers/SipRules.h"
 
 #include <cstring>
@@ -62,11 +63,48 @@ QByteArrayView lineAround(QByteArrayView content, qsizetype at)
     return content.sliced(start, end - start);
 }
 
+// Where the word (2 to 64 letters) first stands in content from `from` on, or
+// -1: 64 places at a time, those where both its first and its last letter
+// stand (each block of bytes read once), then the whole word there.
+qsizetype findWord(QByteArrayView content, QByteArrayView word, qsizetype from)
+{
+    const qsizetype n = word.size();
+    const qsizetype size = content.size();
+    const char *const data = content.data();
+    if (from + n > size)
+        return -1;
+    const auto masks = [&](qsizetype at, quint64 *first, quint64 *last) {
+        const ByteMasks::Block block(data + at, size - at);
+        *first = block.equal(word.front());
+        *last = block.equal(word.back());
+    };
+    quint64 first = 0;
+    quint64 last = 0;
+    masks(from, &first, &last);
+    for (qsizetype at = from; at + n <= size; at += 64) {
+        quint64 nextFirst = 0;
+        quint64 nextLast = 0;
+        if (at + 64 < size)
+            masks(at + 64, &nextFirst, &nextLast);
+        // Bit i: the first letter at at + i and the last at at + i + n - 1.
+        quint64 both = first & ((last >> (n - 1)) | (nextLast << (65 - n)));
+        for (; both != 0; both &= both - 1) {
+            const qsizetype place = at + ByteMasks::lowestBit(both);
+            if (place + n <= size && std::memcmp(data + place, word.data(), size_t(n)) == 0)
+                return place;
+        }
+        first = nextFirst;
+        last = nextLast;
+    }
+    return -1;
+}
+
 bool hasEndpointSection(QByteArrayView content)
 {
     // "endpoint" is rare in sip.conf and comes early in pjsip.conf: looking
     // for the word first keeps both cases to a quick search.
-    for (qsizetype at = content.indexOf("endpoint"); at >= 0; at = content.indexOf("endpoint", at + 8)) {
+    const QByteArrayView word = "endpoint";
+    for (qsizetype at = findWord(content, word, 0); at >= 0; at = findWord(content, word, at + 8)) {
         QByteArrayView key;
         QByteArrayView value;
         if (keyAndValue(lineAround(content, at), &key, &value) && sameLetters(key, "type") && value == "endpoint")
