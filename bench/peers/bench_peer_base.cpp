@@ -9,7 +9,12 @@
 // after a load, and again), FindNumber of the last number, the export,
 // FilterByContext, CheckBase and SwitchContextByList over every number (each
 // with the reload or re-show the run ends with). The check and the switch start
-// from the original file, already loaded, as a user starts them. The floor is
+// from the original file, already loaded and written last by the program
+// itself, so that the history knows it: the steady state of a user's session,
+// where the history neither reads nor stores the old content again (its
+// compression of each new version, left to a low-priority thread, is waited
+// for outside the timed runs). The history lives in the run's temporary
+// folder, never in the user's home. The floor is
 // a read of the file plus the text layer's atomic write of the same bytes,
 // synced to disk; it is timed in the same rounds as the operations, and each
 // ratio is taken round by round. The start of the window with the list filled
@@ -27,12 +32,17 @@
 // the same goals.
 //
 //   bench_peer_base [runs] [--pjsip]   (default 7 runs; at most 5 at 100 000 numbers)
+//   bench_peer_base --measure FOLDER RUNS [OPERATION...]
+//       one size in this process, only the operations named (all when none):
+//       for a profiler run on a kept folder
 #include "BaseGenerator.h"
 #include "BenchSupport.h"
+#include "app/DataWrite.h"
 #include "app/TextFile.h"
 #include "app/gui/FileDialog.h"
 #include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
+#include "history/Compaction.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/PeersTab.h"
 #include "peers/gui/TfrmMassEdit.h"
@@ -104,6 +114,14 @@ qint64 residentKb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) / 1024 : 0;
+}
+
+// Page faults of the process so far (fresh memory costs one a page).
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 qint64 peakKb()
@@ -188,8 +206,8 @@ int start(const QString &dir)
 }
 
 // One size, in this process: prints "round NAME CPU WALL" lines, the peaks
-// and the memory figures.
-int measure(const QString &dir, int runs)
+// and the memory figures. only: the operations to run (all when empty).
+int measure(const QString &dir, int runs, const QStringList &only)
 {
     QDir::setCurrent(dir);
     const QString sip = QFile::exists(QStringLiteral("pjsip.conf")) ? QStringLiteral("pjsip.conf") : QStringLiteral("sip.conf");
@@ -215,6 +233,13 @@ int measure(const QString &dir, int runs)
     auto fromOriginal = [&] {
         restore(sip, bytes);
         frm.LoadDataFiles(); // as the user had it loaded before starting the run
+        // Written back by the program, as after an undo: the history holds
+        // it, and knows the file on disk is what it holds.
+        QString reason;
+        const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(frm.state(), &reason);
+        if (!loaded || !PeerFiles::cache().write(DataWrite::Request(frm.state().SipFileName), loaded->base, {}, &reason))
+            qFatal("cannot write %s back: %s", qPrintable(sip), qPrintable(reason));
+        Compaction::wait();
     };
     const QList<Operation> operations = {
         {QStringLiteral("read"), {}, [&] {
@@ -237,34 +262,44 @@ int measure(const QString &dir, int runs)
         {QStringLiteral("FilterByContext"), {}, [&] { tab->FilterByContext("sales"); },
          [&] { tab->showNumbers(frm.state().NumberList); }},
         {QStringLiteral("CheckBase"), fromOriginal, [&] { frm.frm_check->CheckBase(); },
-         [&] { frm.frm_check->FormClose(); }},
+         [&] {
+             frm.frm_check->FormClose();
+             Compaction::wait();
+         }},
         {QStringLiteral("SwitchContextByList"), [&] {
              fromOriginal();
              frm.frmMassEdit->prepare({QStringLiteral("night")}, {"night"});
-         }, [&] { frm.frmMassEdit->SwitchContextByList(QStringLiteral("list.txt"), "night"); }, {}},
+         }, [&] { frm.frmMassEdit->SwitchContextByList(QStringLiteral("list.txt"), "night"); },
+         [] { Compaction::wait(); }},
     };
     QMap<QString, qint64> peaks;
     // A warm-up round, then the counted ones: every operation in each.
     for (int round = -1; round < runs; ++round) {
         for (const Operation &operation : operations) {
+            if (!only.isEmpty() && !only.contains(operation.name))
+                continue;
             if (operation.prepare)
                 operation.prepare();
             const int reads = PeerFiles::cache().diskReads();
             resetPeak();
             // ShowPeer again is too short for one call to tell: the mean of many.
             const int repeat = operation.name == QLatin1String("ShowPeer again") ? 25 : 1;
+            const long faults = minorFaults();
             Cost cost = measured([&] {
                 for (int i = 0; i < repeat; ++i)
                     operation.work();
             });
+            const long faulted = minorFaults() - faults;
             peaks[operation.name] = qMax(peaks.value(operation.name), peakSinceResetKb());
             if (repeat > 1 && PeerFiles::cache().diskReads() != reads)
                 out << "message ShowPeer read the file again" << Qt::endl;
             if (operation.after)
                 operation.after();
-            if (round >= 0)
+            if (round >= 0) {
                 out << "round\t" << operation.name << '\t' << cost.cpu / repeat << '\t' << cost.wall / repeat
                     << Qt::endl;
+                out << "faults\t" << operation.name << '\t' << faulted / repeat << Qt::endl;
+            }
         }
     }
     for (auto it = peaks.cbegin(); it != peaks.cend(); ++it)
@@ -359,9 +394,9 @@ bool measureStarts(const QString &small, const QString &big, int runs, QList<Cos
 int main(int argc, char *argv[])
 {
     BenchSupport::preferOffscreen();
-    if (argc == 4 && qstrcmp(argv[1], "--measure") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--measure") == 0) {
         QApplication app(argc, argv);
-        return measure(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+        return measure(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), app.arguments().mid(4));
     }
     if (argc == 3 && qstrcmp(argv[1], "--start") == 0) {
         QApplication app(argc, argv);
@@ -376,6 +411,10 @@ int main(int argc, char *argv[])
     QMap<int, Figures> figures;
     QMap<int, QString> dirs;
     QList<QTemporaryDir *> kept;
+    // The history of every run goes to a folder of the run (the children
+    // inherit it), never to the user's home.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     for (const int size : kSizes) {
         auto *dir = new QTemporaryDir;
         kept.append(dir);

@@ -34,19 +34,36 @@ public:
         m_kept[best] = m_kept[--m_count];
         return data;
     }
-    // Keeps the mapping, or false when there is no room (the caller unmaps it).
-    bool keep(char *data, size_t length)
+    // Keeps the mapping. When there is no room, the smallest of those kept
+    // and this one gives way to the larger: what is given back in *dropped
+    // (null or this one's place) is for the caller to unmap.
+    void keep(char *data, size_t length, char **dropped, size_t *droppedLength)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_count == kSlots || m_total + length > kMost)
-            return false;
+        *dropped = nullptr;
+        if (m_count == kSlots || m_total + length > kMost) {
+            int smallest = -1;
+            for (int i = 0; i < m_count; ++i) {
+                if (smallest < 0 || m_kept[i].length < m_kept[smallest].length)
+                    smallest = i;
+            }
+            if (smallest < 0 || m_kept[smallest].length >= length
+                || m_total - m_kept[smallest].length + length > kMost) {
+                *dropped = data;
+                *droppedLength = length;
+                return;
+            }
+            *dropped = m_kept[smallest].data;
+            *droppedLength = m_kept[smallest].length;
+            m_total -= m_kept[smallest].length;
+            m_kept[smallest] = m_kept[--m_count];
+        }
         m_kept[m_count++] = {data, length};
         m_total += length;
-        return true;
     }
 
 private:
-    static constexpr int kSlots = 4;
+    static constexpr int kSlots = 8;
     static constexpr size_t kMost = size_t(96) << 20;
     struct Kept {
         char *data;
@@ -99,7 +116,10 @@ void ByteBuffer::reserve(qsizetype capacity)
     bool mapped = false;
     qsizetype room = capacity;
     if (capacity >= kHugeFrom) {
-        size_t length = roundUp(size_t(capacity), kHugePage);
+        // An eighth to spare: the pages past the bytes written are never
+        // touched (they cost nothing), and a base that grows a little (or its
+        // lines' ends become CR LF) still fits the mapping of the one before.
+        size_t length = roundUp(size_t(capacity) + size_t(capacity) / 8, kHugePage);
         fresh = keptMappings().take(length, &length);
         if (!fresh)
             fresh = mapHuge(length);
@@ -126,8 +146,11 @@ void ByteBuffer::release()
 {
     if (m_data) {
         if (m_mapped) {
-            if (!keptMappings().keep(m_data, size_t(m_capacity)))
-                ::munmap(m_data, size_t(m_capacity));
+            char *dropped = nullptr;
+            size_t droppedLength = 0;
+            keptMappings().keep(m_data, size_t(m_capacity), &dropped, &droppedLength);
+            if (dropped)
+                ::munmap(dropped, droppedLength);
         } else
             std::free(m_data);
     }

@@ -91,8 +91,10 @@ bool BaseCache::write(const DataWrite::Request &request, const NumberBase &base,
     loaded->base = base.afterEdits(edits);
     const QByteArrayView bytes = loaded->base.data();
     const QByteArrayView previous = base.data();
-    const DataWrite::Outcome outcome = DataWrite::commit(
-        request, [bytes](ByteSink &sink) { sink.put(bytes.data(), bytes.size()); }, &previous);
+    // The content is whole in memory already: the check, the file and the
+    // history read it where it is, with no copy of their own.
+    const DataWrite::Outcome outcome =
+        DataWrite::commit(request, QByteArray::fromRawData(bytes.data(), bytes.size()), &previous);
     if (said)
         *said = outcome;
     if (!outcome.written) {

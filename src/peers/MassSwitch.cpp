@@ -84,6 +84,48 @@ QStringList numberLines(const NumberList &list, const QList<ContextOutcome> &out
     return lines;
 }
 
+NumberLines::NumberLines(const NumberList &list, const QList<ContextOutcome> &outcomes,
+                         DisplayText::Encoding listEncoding, bool saved)
+    : m_list(list)
+    , m_outcomes(outcomes)
+    , m_encoding(listEncoding)
+    , m_saved(saved)
+{
+    const qsizetype n = list.size();
+    const qsizetype skipped = std::count(outcomes.cbegin(), outcomes.cend(), ContextOutcome::Skipped);
+    if (skipped != 0)
+        m_rows.reserve(size_t(n - skipped));
+    // A line's length is its outcome's text after the number (measured once
+    // per outcome) and the number's own.
+    qsizetype textLength[int(ContextOutcome::InComment) + 1];
+    std::fill(std::begin(textLength), std::end(textLength), -1);
+    qsizetype longestLength = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const ContextOutcome outcome = outcomes[i];
+        if (outcome == ContextOutcome::Skipped)
+            continue;
+        if (skipped != 0)
+            m_rows.push_back(qint32(i));
+        qsizetype &text = textLength[int(outcome)];
+        if (text < 0)
+            text = numberLine(QString(), outcome, saved).size();
+        const QByteArrayView number = list[i].trimmed();
+        const bool ascii = std::all_of(number.begin(), number.end(), [](char c) { return uchar(c) < 0x80; });
+        const qsizetype length = text + (ascii ? number.size() : DisplayText::decode(number, listEncoding).size());
+        if (length > longestLength) {
+            longestLength = length;
+            m_longest = m_count;
+        }
+        ++m_count;
+    }
+}
+
+QString NumberLines::line(qsizetype i) const
+{
+    const qsizetype at = listIndex(i);
+    return numberLine(DisplayText::decode(m_list[at].trimmed(), m_encoding), m_outcomes[at], m_saved);
+}
+
 QString closing()
 {
     return QStringLiteral("Все номера из списка обработанны!");

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Switching the context of many numbers at once, from a list file that holds
 // one number a line.
 namespace PeerBase {
@@ -37,6 +39,33 @@ QString numberLine(const QString &number, ContextOutcome outcome, bool saved = t
 QStringList numberLines(const NumberList &list, const QList<ContextOutcome> &outcomes,
                         DisplayText::Encoding listEncoding, qsizetype from, qsizetype to, bool saved = true);
 QString closing();
+
+// The number lines of a run, made one at a time: list lines with a number
+// (blank ones have no line), in the list's order. Nothing is held for a line
+// but its place; line(i) is numberLines' i-th line.
+class NumberLines
+{
+public:
+    NumberLines() = default;
+    NumberLines(const NumberList &list, const QList<ContextOutcome> &outcomes, DisplayText::Encoding listEncoding,
+                bool saved = true);
+
+    qsizetype size() const { return m_count; }
+    QString line(qsizetype i) const;
+    // The first of the longest lines (by length in UTF-16 units); -1 for none.
+    qsizetype longest() const { return m_longest; }
+
+private:
+    qsizetype listIndex(qsizetype i) const { return m_rows.empty() ? i : m_rows[size_t(i)]; }
+
+    NumberList m_list;
+    QList<ContextOutcome> m_outcomes;
+    DisplayText::Encoding m_encoding = DisplayText::Encoding::Utf8;
+    bool m_saved = true;
+    qsizetype m_count = 0;
+    std::vector<qint32> m_rows; // the list line of each line; empty when every list line has one
+    qsizetype m_longest = -1;
+};
 // The line added when the changed base could not be written.
 QString writeFailed(const QString &fileName, const QString &reason);
 } // namespace MassSwitchLog

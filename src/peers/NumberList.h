@@ -14,6 +14,8 @@ namespace PeerBase {
 struct NumberListData {
     ByteBuffer bytes;
     FlatArray<qint64> starts; // where each entry begins, then where the last one ends
+    // The index the list is every number of, in order (while it lives).
+    std::weak_ptr<const void> origin;
 };
 
 // A list of numbers (or of any short texts, such as the lines of a list file)
@@ -51,6 +53,12 @@ public:
     // The whole block: every entry after the other, nothing between them.
     qsizetype totalBytes() const { return m_data ? m_data->bytes.size() : 0; }
     QList<QByteArray> toList() const;
+    // Whether the list was made as every number of this index, in its order
+    // (see Builder::setOrigin); false once the index is gone.
+    bool isAllOf(const std::shared_ptr<const void> &index) const
+    {
+        return index && m_data && m_data->origin.lock() == index;
+    }
 
     class const_iterator
     {
@@ -96,6 +104,8 @@ public:
             m_data->starts.append(m_data->bytes.size());
         }
         qsizetype size() const { return m_data->starts.size() - 1; }
+        // The list is every number of index, in its order.
+        void setOrigin(std::weak_ptr<const void> index) { m_data->origin = std::move(index); }
         NumberList take();
 
     private:

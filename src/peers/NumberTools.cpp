@@ -58,6 +58,9 @@ namespace {
 // Whether the list is the base's own number list.
 bool listsTheBase(const ParsedBase &base, const NumberList &numbers)
 {
+    // The list the base itself made (the window's whole list) needs no comparison.
+    if (numbers.isAllOf(base.indexIdentity()))
+        return true;
     qsizetype i = 0;
     for (const Section &section : base.sections()) {
         if (section.number && (i >= numbers.size() || numbers[i++] != section.name))
@@ -91,7 +94,13 @@ NumberList FilterByContext(const ParsedBase &base, QByteArrayView context)
     FlatArray<quint8> answer;
     answer.resize(count, Unknown);
     NumberList::Builder out;
+    // The context lines lie all over a large file: each is asked for from
+    // memory some sections before it is read.
+    constexpr qsizetype kAhead = 16;
+    const char *const data = base.data().data();
     for (qsizetype s = 0; s < count; ++s) {
+        if (s + kAhead < count && sections[s + kAhead].lastNoted.isValid())
+            __builtin_prefetch(data + sections[s + kAhead].lastNoted.at);
         const Section &section = sections[s];
         if (!section.number)
             continue;

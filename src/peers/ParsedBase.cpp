@@ -305,6 +305,7 @@ NumberList ParsedBase::numbers() const
         if (section.number)
             builder.append(section.name);
     }
+    builder.setOrigin(m_index);
     return builder.take();
 }
 

@@ -124,6 +124,8 @@ public:
     bool isCrLfThroughout() const { return m_crLfThroughout; }
 
     const FlatArray<Section> &sections() const;
+    // The index behind sections(), as an identity: copies of a base share it.
+    std::shared_ptr<const void> indexIdentity() const { return m_index; }
     qsizetype sectionCount() const { return sections().size(); }
     // The section holding the line (the last section whose header is at or
     // before it), or -1 for a line before the first header.

@@ -224,6 +224,12 @@ void TestBaseTools::massSwitch_data()
         << three << QList<QByteArray>{"100 ", "", " \t", "\t102"}
         << QStringList{QStringLiteral("Номер: 100 обработан"), QStringLiteral("Номер: 102 обработан")}
         << QByteArray("[100]\r\ncontext = night\r\n[102]\r\nsecret=x\r\ncontext = night\r\n");
+    // A line is as long as its characters, not its bytes.
+    QTest::newRow("a number in Cyrillic letters")
+        << three << QList<QByteArray>{"1000000000000", "ЖЖЖЖЖЖЖЖ"}
+        << QStringList{QStringLiteral("Номер: 1000000000000 не существует в базе"),
+                       QStringLiteral("Номер: ЖЖЖЖЖЖЖЖ не существует в базе")}
+        << QByteArray();
     QTest::newRow("a number without a context line")
         << QByteArray("[100]\r\nsecret=x\r\n") << QList<QByteArray>{"100"}
         << QStringList{QStringLiteral("Номер: 100 не обработан: у номера нет строки context")} << QByteArray();
@@ -250,6 +256,15 @@ void TestBaseTools::massSwitch()
     const ParsedBase base(file);
     const MassSwitch result = SwitchContextByList(base, list, "night");
     QCOMPARE(MassSwitchLog::numberLines(list, result.outcomes, DisplayText::Encoding::Utf8, 0, list.size()), log);
+    // The window's log makes the same lines one at a time.
+    const MassSwitchLog::NumberLines lines(list, result.outcomes, DisplayText::Encoding::Utf8);
+    QStringList made;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        made.append(lines.line(i));
+    QCOMPARE(made, log);
+    const auto longest = std::max_element(log.cbegin(), log.cend(),
+                                          [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    QCOMPARE(lines.longest(), log.isEmpty() ? -1 : longest - log.cbegin());
     QCOMPARE(result.edits.isEmpty(), written.isEmpty());
     if (!written.isEmpty())
         QCOMPARE(base.render(result.edits), written);
@@ -293,6 +308,11 @@ void TestBaseTools::filterAndExport()
     // The one pass over the sections and the list number by number agree,
     // also for a list that is not the base's own.
     QCOMPARE(FilterByContext(base, "sales"), FilterByContext(base, numbers, "sales"));
+    // The base's own list is known as such; a copy of it is compared number by number.
+    QVERIFY(numbers.isAllOf(base.indexIdentity()));
+    const NumberList copy(numbers.toList());
+    QVERIFY(!copy.isAllOf(base.indexIdentity()));
+    QCOMPARE(FilterByContext(base, copy, "sales"), FilterByContext(base, numbers, "sales"));
     QCOMPARE(FilterByContext(base, NumberList{"104", "999", "101", "104"}, "sales").toList(),
              (QList<QByteArray>{"104", "101", "104"}));
     QVERIFY(!PeerHasContext(base, "102", ""));

@@ -41,6 +41,13 @@ void TestSipRules::dialectGuess_data()
     QTest::newRow("both: pjsip wins")
         << QByteArray("[101]\nsecret=s\n[102]\ntype=endpoint\n") << "pjsip";
     QTest::newRow("empty") << QByteArray() << QString();
+    // The word is looked for 64 bytes at a time: across a block's end, as the
+    // file's last bytes, and words that only begin and end like it.
+    const QByteArray filler = "[t](!)\n; " + QByteArray(45, 'x') + "\ntype="; // the word from byte 60 on
+    QTest::newRow("endpoint across a block") << filler + "endpoint\n" << "pjsip";
+    QTest::newRow("endpoint at the very end") << filler + QByteArray(64, ' ') + "endpoint" << "pjsip";
+    QTest::newRow("look-alike words")
+        << filler + "endpoinT\ntype=eNdpoint\ntype=endpoin\n[101]\nhost=dynamic\n" << "chan_sip";
 }
 
 void TestSipRules::dialectGuess()

@@ -327,6 +327,10 @@ void PeersTab::ShowPeer(const QByteArray &number)
         return;
     }
     s.SipEncoding = loaded->encoding;
+    // Browsing looks up one number after another in the same base: the index
+    // of names is built at the first, and each later one is found at once.
+    if (!loaded->base.isPjsip())
+        loaded->base.parsed().indexNames();
 
     const PeerBase::PeerSections peer = PeerBase::collectPeer(loaded->base, number);
     s.PeerText = peer.peerText;

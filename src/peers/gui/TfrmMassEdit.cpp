@@ -24,12 +24,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-using Widgets::named;
+#include <memory>
 
-namespace {
-// Log lines are added in blocks of this many, the progress bar moving with them.
-constexpr qsizetype kLogBlock = 2048;
-} // namespace
+using Widgets::named;
 
 TfrmMassEdit::TfrmMassEdit(Shell *shell, NumberTab *numbers)
     : ShellDialog("frmMassEdit", QStringLiteral("Обработка номеров"), shell->mainWindow())
@@ -164,12 +161,13 @@ bool TfrmMassEdit::SwitchContextByList(const QString &path, const QByteArray &co
                                           changed),
                                 loaded->base, result.edits, &reason, &outcome);
 
-    for (qsizetype from = 0; from < count; from += kLogBlock) {
-        const qsizetype to = qMin(count, from + kLogBlock);
-        log(PeerBase::MassSwitchLog::numberLines(numbers, result.outcomes, listEncoding, from, to, saved));
-        PBar->setValue(int(to - 1));
-        BusyScope::keepPainting();
-    }
+    // One line a number, each made only when it is shown or copied.
+    const auto lines =
+        std::make_shared<const PeerBase::MassSwitchLog::NumberLines>(numbers, result.outcomes, listEncoding, saved);
+    mem->appendMade(lines->size(), [lines](qsizetype i) { return lines->line(i); }, lines->longest());
+    if (count > 0)
+        PBar->setValue(int(count - 1));
+    BusyScope::keepPainting();
     if (!saved) {
         // In place of the closing line: nothing was stored, the file is as it was.
         const QString name = BareFileName(s.SipFileName);

@@ -68,10 +68,33 @@ void ExchangeCheck::written(const DataWrite::Request &request)
     p.kind = request.kind;
     if (request.numbers.isEmpty() && request.kind != DataWrite::FileKind::Dialplan)
         p.allNumbers = true;
-    p.numbers.reserve(p.numbers.size() + request.numbers.size());
-    for (const QByteArray &number : request.numbers)
-        p.numbers.insert(number);
+    for (const QByteArray &number : request.numbers) {
+        p.numbers += number;
+        p.numbers += '\n';
+    }
+    // Repeats cost a few bytes each until there are many.
+    if (p.numbers.size() > 4 * p.dropped + (qsizetype(1) << 22))
+        dropRepeats(&p);
     showPending();
+}
+
+void ExchangeCheck::dropRepeats(Pending *p)
+{
+    QSet<QByteArrayView> seen;
+    QByteArray kept;
+    kept.reserve(p->numbers.size());
+    for (qsizetype from = 0; from < p->numbers.size();) {
+        const qsizetype end = p->numbers.indexOf('\n', from);
+        const QByteArrayView number = QByteArrayView(p->numbers).sliced(from, end - from);
+        if (!seen.contains(number)) {
+            seen.insert(number);
+            kept += number;
+            kept += '\n';
+        }
+        from = end + 1;
+    }
+    p->numbers = kept;
+    p->dropped = kept.size();
 }
 
 void ExchangeCheck::showPending()
@@ -103,8 +126,13 @@ void ExchangeCheck::reloadSent(AmiProtocol::Reload what, int actionId)
         reload.dialplan = reload.dialplan || dialplan;
         if (!dialplan) {
             reload.allNumbers = reload.allNumbers || it->allNumbers;
-            for (const QByteArray &number : std::as_const(it->numbers))
-                reload.numbers.append(number);
+            dropRepeats(&*it);
+            const QByteArray &numbers = it->numbers;
+            for (qsizetype from = 0; from < numbers.size();) {
+                const qsizetype end = numbers.indexOf('\n', from);
+                reload.numbers.append(numbers.sliced(from, end - from));
+                from = end + 1;
+            }
         }
         it = m_pending.erase(it);
     }

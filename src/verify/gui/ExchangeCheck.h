@@ -50,9 +50,15 @@ public:
 private:
     struct Pending {
         DataWrite::FileKind kind;
-        QSet<QByteArray> numbers;
+        // The numbers the writes named, each followed by '\n', in the order
+        // they came: a write of 100 000 numbers appends their bytes, and
+        // repeats are dropped only now and then (and at the reload).
+        QByteArray numbers;
+        qsizetype dropped = 0; // the size of numbers right after repeats were last dropped
         bool allNumbers = false; // a write that named no numbers (a whole-base operation)
     };
+    // Drops the repeated numbers of p, the first of each kept.
+    static void dropRepeats(Pending *p);
     struct Reload {
         AmiProtocol::Reload what;
         QByteArray id;
