@@ -88,7 +88,7 @@ bool BaseCache::write(const DataWrite::Request &request, const NumberBase &base,
     // from the base it was made from where it can be: showing or listing it
     // follows.
     auto loaded = std::make_shared<LoadedBase>();
-    loaded->base = base.afterEdits(edits);
+    loaded->base = NumberBase(base.parsed().afterEdits(edits), base.driver());
     const QByteArrayView bytes = loaded->base.data();
     const QByteArrayView previous = base.data();
     // The content is whole in memory already: the check, the file and the

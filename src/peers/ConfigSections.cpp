@@ -69,7 +69,6 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
     auto out = std::make_shared<Sections>();
     Sections &x = *out;
     x.m_data = data;
-    x.m_notedKey = notedKey.toByteArray();
     // A section every 64 bytes at most in any real file; reserve grows if not.
     x.m_sections.reserve(size_t(data.size() / 64 + 16));
     ConfigSyntax::CommentFilter filter;
@@ -81,7 +80,6 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
         lines = line.index + 1;
         const int depthBefore = filter.depth();
         QByteArrayView content = inLine(filter.filter(line.text, &scratch).content, line.text, scratch);
-        x.m_blocksReach = x.m_blocksReach || filter.depth() != 0;
         if (content.isEmpty())
             continue;
         if (content[0] == '[') {
@@ -201,35 +199,22 @@ void Sections::resolve()
     m_firstFolded.assign(size_t(n), -1);
     std::vector<qint32> lastOfName(size, -1);
     const size_t mask = size - 1;
-    qint32 previous = -1; // the section before, and the slot of its name
-    size_t previousSlot = 0;
     for (qint32 s = 0; s < n; ++s) {
         const Section &section = m_sections[size_t(s)];
         if (section.isAddition())
             continue;
-        // A number's sections mostly follow each other under one name: no hashing then.
-        if (previous >= 0 && ConfigSyntax::equalsNoCase(m_sections[size_t(previous)].name, section.name)) {
-            m_nextFolded[size_t(previous)] = s;
-            lastOfName[previousSlot] = s;
-            m_firstFolded[size_t(s)] = m_firstFolded[size_t(previous)];
-            previous = s;
-            continue;
-        }
-        previous = s;
         for (size_t slot = foldedHash(section.name) & mask;; slot = (slot + 1) & mask) {
             const qint32 first = m_table[slot];
             if (first < 0) {
                 m_table[slot] = s;
                 lastOfName[slot] = s;
                 m_firstFolded[size_t(s)] = s;
-                previousSlot = slot;
                 break;
             }
             if (ConfigSyntax::equalsNoCase(m_sections[size_t(first)].name, section.name)) {
                 m_nextFolded[size_t(lastOfName[slot])] = s;
                 lastOfName[slot] = s;
                 m_firstFolded[size_t(s)] = first;
-                previousSlot = slot;
                 break;
             }
         }
@@ -339,114 +324,6 @@ qint32 Sections::nextNamed(qint32 s) const
             return t;
     }
     return -1;
-}
-
-std::shared_ptr<const Sections> Sections::afterEdits(QByteArrayView newData, const PeerBase::LineEdits &edits) const
-{
-    if (m_blocksReach || m_endsInComment || m_notedAppended || m_refusal.refused() || !m_names.empty()
-        || m_sections.empty())
-        return {};
-    // A line that changes nothing the index holds, whether it goes or comes.
-    auto plain = [this](QByteArrayView text) {
-        if (text.contains(";--") || text.contains("--;") || text.contains('\n') || text.contains('\r'))
-            return false;
-        ConfigSyntax::CommentFilter filter;
-        QByteArray scratch;
-        const QByteArrayView content = filter.filter(text, &scratch).content;
-        if (filter.depth() != 0)
-            return false;
-        if (content.isEmpty())
-            return true;
-        if (content[0] == '[' || content[0] == '#' || content[0] == '\\')
-            return false;
-        return m_notedKey.isEmpty() || !ConfigSyntax::equalsNoCase(ConfigSyntax::parseAssignment(content).name, m_notedKey);
-    };
-    // Every line is written with CR LF: a file of LF lines gains a byte a
-    // line (perLine), one of CR LF lines none; any other mix shows in the size.
-    const qsizetype perLine = m_data.contains('\r') ? 0 : 1;
-    // From old line `line` (beginning at `at`) on, lines and bytes move by
-    // these, besides perLine a line.
-    struct Shift {
-        qsizetype line;
-        qsizetype at;
-        qsizetype lines;
-        qsizetype bytes;
-    };
-    std::vector<Shift> shifts;
-    shifts.reserve(size_t(edits.size()));
-    qsizetype lineShift = 0;
-    qsizetype byteShift = 0;
-    qsizetype before = 0; // where the edit before ended
-    for (const PeerBase::LineEdit &e : edits) {
-        // Inside the sections, short of the last line (whose end may change).
-        if (e.at < before || e.first <= m_sections.front().header || e.first + e.count >= m_lineCount
-            || (e.at > 0 && m_data[e.at - 1] != '\n'))
-            return {};
-        PeerBase::LineWalker old(m_data.data(), m_data.size(), e.first, e.at, m_data.size());
-        PeerBase::Line line;
-        line.next = e.at;
-        qsizetype removed = 0;
-        for (qsizetype k = 0; k < e.count; ++k) {
-            if (!old.next(&line) || !plain(line.text))
-                return {};
-            removed += line.text.size() + 2;
-        }
-        const qsizetype oldEnd = line.next;
-        const qsizetype newAt = e.at + perLine * e.first + byteShift;
-        PeerBase::LineWalker fresh(newData.data(), newData.size(), e.first, newAt, newData.size());
-        qsizetype added = 0;
-        for (const QByteArray &text : e.lines) {
-            if (!plain(text) || !fresh.next(&line) || line.text != text)
-                return {};
-            added += text.size() + 2;
-        }
-        lineShift += e.lines.size() - e.count;
-        byteShift += added - removed;
-        shifts.push_back(Shift{e.first + e.count, oldEnd, lineShift, byteShift});
-        before = oldEnd;
-    }
-    // The last line gains a line end if it had none.
-    const qsizetype lineEnds = m_data.endsWith('\n') ? m_lineCount : m_lineCount - 1;
-    if (m_data.size() - lineEnds * (2 - perLine) + 2 * m_lineCount + byteShift != newData.size())
-        return {};
-
-    auto out = std::make_shared<Sections>(*this);
-    out->m_data = newData;
-    out->m_lineCount = m_lineCount + lineShift;
-    // Every position is met in file order: one pass over the shifts.
-    size_t next = 0;
-    qsizetype lines = 0;
-    qsizetype bytes = 0;
-    auto reach = [&](qsizetype at) {
-        for (; next < shifts.size() && shifts[next].at <= at; ++next) {
-            lines = shifts[next].lines;
-            bytes = shifts[next].bytes;
-        }
-    };
-    // A view into line `line` of the old bytes, in the new ones.
-    auto moved = [&](QByteArrayView view, qsizetype line) {
-        if (view.isNull() || !within(view, m_data))
-            return view;
-        return QByteArrayView(newData.data() + (view.data() - m_data.data()) + perLine * line + bytes, view.size());
-    };
-    for (size_t s = 0; s < m_sections.size(); ++s) {
-        const Section &from = m_sections[s];
-        Section &to = out->m_sections[s];
-        reach(from.at);
-        to.header = from.header + lines;
-        to.at = from.at + perLine * from.header + bytes;
-        to.name = moved(from.name, from.header);
-        const QByteArrayView noted = m_noted.empty() ? QByteArrayView() : m_noted[s];
-        if (!noted.isNull() && within(noted, m_data)) {
-            const qsizetype at = noted.data() - m_data.data();
-            reach(at);
-            out->m_noted[s] = moved(noted, perLine ? from.header + m_data.sliced(from.at, at - from.at).count('\n') : 0);
-        }
-        reach(from.endAt);
-        to.end = from.end + lines;
-        to.endAt = from.endAt == m_data.size() ? newData.size() : from.endAt + perLine * from.end + bytes;
-    }
-    return out;
 }
 
 } // namespace AsteriskConfig

@@ -109,16 +109,6 @@ public:
     // The file ends inside a block comment ";--": lines added at its end
     // would be comments.
     bool endsInComment() const { return m_endsInComment; }
-    // Some line leaves a block comment open after it (or closes one that was
-    // not open): comments may reach from one line over others.
-    bool blocksReach() const { return m_blocksReach; }
-
-    // The sections of newData, the file's bytes once `edits` (made on these
-    // bytes) are written: the same sections moved, when the lines the edits
-    // take away and bring are all plain (no header, directive, leading
-    // escape, noted key or block comment mark) and the file has no comment
-    // reaching over lines; else null (read newData again).
-    std::shared_ptr<const Sections> afterEdits(QByteArrayView newData, const PeerBase::LineEdits &edits) const;
 
 private:
     void resolve();
@@ -142,8 +132,6 @@ private:
     Refusal m_refusal;
     bool m_hasDirectives = false;
     bool m_endsInComment = false;
-    bool m_blocksReach = false;
-    QByteArray m_notedKey;
 };
 
 // A comment filter that starts inside `depth` open block comments.

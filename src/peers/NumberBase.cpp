@@ -32,16 +32,6 @@ const Pjsip::Model &NumberBase::pjsip() const
     return *m_model->model;
 }
 
-NumberBase NumberBase::afterEdits(const LineEdits &edits) const
-{
-    NumberBase out(m_parsed.afterEdits(edits), m_driver);
-    if (isPjsip()) {
-        if (std::shared_ptr<const Pjsip::Model> moved = pjsip().afterEdits(out.data(), edits))
-            std::call_once(out.m_model->once, [&] { out.m_model->model = std::move(moved); });
-    }
-    return out;
-}
-
 NumberList NumberBase::numbers() const
 {
     if (!isPjsip())

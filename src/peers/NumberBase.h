@@ -42,10 +42,6 @@ public:
     // headers (duplicates kept), pjsip.conf's endpoints named by a number.
     NumberList numbers() const;
 
-    // The base once the edits (made on this base) are written; pjsip.conf's
-    // objects move over with them where the edits leave them as they were.
-    NumberBase afterEdits(const LineEdits &edits) const;
-
 private:
     struct ModelSlot;
     ParsedBase m_parsed;

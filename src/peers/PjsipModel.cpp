@@ -49,9 +49,11 @@ QByteArrayView Model::typeAt(qint32 s, qsizetype cutoff)
     return {};
 }
 
-void Model::resolveTypes()
+std::shared_ptr<const Model> Model::build(QByteArrayView data)
 {
-    Model &m = *this;
+    auto model = std::make_shared<Model>();
+    Model &m = *model;
+    m.m_sections = AsteriskConfig::Sections::read(data, "type");
     const AsteriskConfig::Sections &x = *m.m_sections;
     const qint32 n = qint32(x.count());
     m.m_typeText.assign(size_t(n), QByteArrayView());
@@ -72,13 +74,19 @@ void Model::resolveTypes()
                     type = QByteArrayView("", 0);
             }
         } else {
-            for (qint32 i = 0; i < x[s].baseCount && type.isNull(); ++i)
-                type = m.typeAt(x.base(s, i), x[s].header);
+            for (const qint32 base : x.bases(s)) {
+                type = m.typeAt(base, x[s].header);
+                if (!type.isNull())
+                    break;
+            }
             if (type.isNull())
                 type = x.noted(s);
             for (qint32 a = x[s].firstAddition; type.isNull() && a >= 0; a = x[a].nextAddition) {
-                for (qint32 i = 0; i < x[a].baseCount && type.isNull(); ++i)
-                    type = m.typeAt(x.base(a, i), x[a].header);
+                for (const qint32 base : x.bases(a)) {
+                    type = m.typeAt(base, x[a].header);
+                    if (!type.isNull())
+                        break;
+                }
                 if (type.isNull())
                     type = x.noted(a);
             }
@@ -92,16 +100,6 @@ void Model::resolveTypes()
             m.m_types[size_t(s)] = m.m_types[size_t(x[s].target)];
         }
     }
-}
-
-std::shared_ptr<const Model> Model::build(QByteArrayView data)
-{
-    auto model = std::make_shared<Model>();
-    Model &m = *model;
-    m.m_sections = AsteriskConfig::Sections::read(data, "type");
-    m.resolveTypes();
-    const AsteriskConfig::Sections &x = *m.m_sections;
-    const qint32 n = qint32(x.count());
 
     // The numbers: one per endpoint name, where its first endpoint stands.
     for (qint32 s = 0; s < n; ++s) {
@@ -114,21 +112,6 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
         if (first)
             m.m_numbers.push_back(s);
     }
-    return model;
-}
-
-std::shared_ptr<const Model> Model::afterEdits(QByteArrayView data, const PeerBase::LineEdits &edits) const
-{
-    if (!m_held.empty())
-        return {};
-    std::shared_ptr<const AsteriskConfig::Sections> sections = m_sections->afterEdits(data, edits);
-    if (!sections)
-        return {};
-    // The same sections of the same types: the numbers stay, the type texts move with the bytes.
-    auto model = std::make_shared<Model>();
-    model->m_sections = std::move(sections);
-    model->resolveTypes();
-    model->m_numbers = m_numbers;
     return model;
 }
 

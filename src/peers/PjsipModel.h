@@ -43,11 +43,6 @@ class Model
 public:
     // The model of a file's bytes, which must outlive it.
     static std::shared_ptr<const Model> build(QByteArrayView data);
-    // The model of data, the file's bytes once `edits` made on this model's
-    // bytes are written, moved over from this one where the edits leave
-    // every section, type and number as it was (see Sections::afterEdits);
-    // else null (build it).
-    std::shared_ptr<const Model> afterEdits(QByteArrayView data, const PeerBase::LineEdits &edits) const;
 
     const AsteriskConfig::Sections &sections() const { return *m_sections; }
     // The type of an object section (an addition: of its target); None for a
@@ -81,8 +76,6 @@ public:
 
 private:
     QByteArrayView typeAt(qint32 s, qsizetype cutoff);
-    // Every section's type from its sections' "type" lines.
-    void resolveTypes();
     // The first object of that type among the sections named as `first`,
     // from `first` on (the first section of its name).
     qint32 objectFrom(qint32 first, Type type) const;

@@ -1,6 +1,5 @@
 // pjsip.conf's objects: types (through templates, "(+)", "+="), numbers and
 // the objects of a number. The reading itself: tst_configsections.
-#include "peers/NumberBase.h"
 #include "peers/PjsipModel.h"
 
 #include <QtTest>
@@ -21,31 +20,6 @@ QByteArray headerLines(const AsteriskConfig::Sections &x, const QList<qint32> &s
     return joined(out);
 }
 
-// Two models of the same bytes hold the same sections, types and numbers.
-void compareModels(const Pjsip::Model &a, const Pjsip::Model &b)
-{
-    const AsteriskConfig::Sections &x = a.sections();
-    const AsteriskConfig::Sections &y = b.sections();
-    QCOMPARE(x.count(), y.count());
-    QCOMPARE(x.lineCount(), y.lineCount());
-    for (qint32 s = 0; s < qint32(x.count()); ++s) {
-        QCOMPARE(x[s].header, y[s].header);
-        QCOMPARE(x[s].end, y[s].end);
-        QCOMPARE(x[s].at, y[s].at);
-        QCOMPARE(x[s].endAt, y[s].endAt);
-        QCOMPARE(x[s].name.toByteArray(), y[s].name.toByteArray());
-        QCOMPARE(x.noted(s).toByteArray(), y.noted(s).toByteArray());
-        QCOMPARE(x[s].flags, y[s].flags);
-        QCOMPARE(x[s].target, y[s].target);
-        QCOMPARE(x.bases(s), y.bases(s));
-        QCOMPARE(a.type(s), b.type(s));
-        QCOMPARE(a.typeText(s).toByteArray(), b.typeText(s).toByteArray());
-        QCOMPARE(x.headerLine(s).line.text.toByteArray(), y.headerLine(s).line.text.toByteArray());
-        QCOMPARE(x.firstNamed(x[s].name), y.firstNamed(y[s].name));
-    }
-    QCOMPARE(a.numbers(), b.numbers());
-}
-
 } // namespace
 
 class TestPjsipModel : public QObject
@@ -58,8 +32,6 @@ private Q_SLOTS:
     void objects();
     void listedInAnyOrder_data();
     void listedInAnyOrder();
-    void movedWithEdits_data();
-    void movedWithEdits();
 };
 
 void TestPjsipModel::numbers_data()
@@ -192,43 +164,6 @@ void TestPjsipModel::listedInAnyOrder()
         if (!alone.endpoints.isEmpty())
             QCOMPARE(vars.list().size(), Effective::of(x, alone.endpoints.first()).list().size());
     }
-}
-
-void TestPjsipModel::movedWithEdits_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("check"); // the check's repairs; else every number switched to "night"
-    QTest::addColumn<bool>("moved"); // the model moves over (else it is built again)
-
-    const QByteArray phones = "; phones\n[t](!)\ntype=endpoint\ncontext=office\n"
-                              "[101]\ntype=endpoint\ncontext=a ; kept\nauth=101\naors=101\n"
-                              "[101]\ntype=auth\npassword=x\n[101]\ntype=aor\n\n"
-                              "[102](t)\nauth=102\naors=102\n[102]\ntype=aor\nmax_contacts=1\n"
-                              "[102](+type=endpoint)\ncall_group=1\n; end\n";
-    QTest::newRow("switch: lines replaced and added") << phones << false << true;
-    QTest::newRow("switch, CR LF") << QByteArray(phones).replace("\n", "\r\n") << false << true;
-    QTest::newRow("check: lines added at sections' ends") << phones << true << true;
-    QTest::newRow("no line end at the end") << phones + "; last" << true << true;
-    QTest::newRow("LF and CR LF mixed") << QByteArray(phones).replace("; end\n", "; end\r\n") << false << false;
-    QTest::newRow("a block comment elsewhere") << phones + ";-- old\n[103]\ntype=endpoint\n--;\n" << false
-                                               << false;
-    QTest::newRow("the file's last line") << QByteArray("[101]\ntype=endpoint\ncontext=a") << false << false;
-    QTest::newRow("a header with a comment inside") << QByteArray("[10;-- x --;1]\ntype=endpoint\ncontext=a\n;\n")
-                                                    << false << false;
-}
-
-void TestPjsipModel::movedWithEdits()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(bool, check);
-    QFETCH(bool, moved);
-    const PeerBase::NumberBase base(PeerBase::ParsedBase(file), SipDriver::Pjsip);
-    const PeerBase::LineEdits edits = check ? PeerBase::CheckBase(base, base.numbers(), {}, {})->edits()
-                                            : PeerBase::SwitchContextByList(base, base.numbers(), "night").edits;
-    QVERIFY(!edits.isEmpty());
-    const PeerBase::NumberBase after = base.afterEdits(edits);
-    QCOMPARE(bool(base.pjsip().afterEdits(after.data(), edits)), moved);
-    compareModels(after.pjsip(), *Pjsip::Model::build(after.data()));
 }
 
 QTEST_GUILESS_MAIN(TestPjsipModel)
