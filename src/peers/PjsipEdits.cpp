@@ -166,6 +166,7 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
                       const QList<QByteArrayView> &lastOf, const QByteArray &line, bool replaceInForce)
 {
     const Effective::Variable *inForce = replaceInForce ? vars.last(key) : nullptr;
+    const bool inherited = inForce && inForce->inherited;
     if (inForce && (inForce->inherited || inForce->appended))
         inForce = nullptr;
     struct Own {
@@ -218,6 +219,21 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     p.line = lastOwn.index;
     p.next = lastOwn.next;
     int depth = lastOwn.depthAfter;
+    // An addition with bases copies their lines where its header stands, so
+    // a value in force from them is overridden only below that header.
+    qint32 inheriting = -1;
+    for (const qint32 s : own) {
+        if (s != object && x[s].baseCount > 0)
+            inheriting = s;
+    }
+    if (inherited && inheriting >= 0) {
+        const HeaderLine header = headerOf(x, inheriting);
+        if (p.line < header.line.index) {
+            p.line = header.line.index;
+            p.next = header.line.next;
+            depth = header.depthAfter;
+        }
+    }
     if (p.line < 0) {
         // After the header, or after the section's own "type" line when that
         // comes first, as it mostly does.

@@ -147,6 +147,10 @@ void TestPjsipEdits::changeContext_data()
     QTest::newRow("the line of an addition")
         << QByteArray("[104]\ntype=endpoint\ncontext=a\n[104](+)\ncontext=b\n") << QByteArray("104") << O::Changed
         << QByteArray("[104]\ntype=endpoint\ncontext=a\n[104](+)\ncontext = night\n");
+    // The addition copies the template's lines where its header stands.
+    QTest::newRow("from a template an addition copies")
+        << QByteArray("[t](!)\ncontext=a\n[104]\ntype=endpoint\n[104](+,t)\nallow=alaw\n") << QByteArray("104")
+        << O::Changed << QByteArray("[t](!)\ncontext=a\n[104]\ntype=endpoint\n[104](+,t)\ncontext = night\nallow=alaw\n");
     QTest::newRow("a block comment opened on the line stays open")
         << QByteArray("[104]\ntype=endpoint\ncontext=a ;-- old:\ncontext=b\n--;\n") << QByteArray("104") << O::Changed
         << QByteArray("[104]\ntype=endpoint\ncontext = night ;-- old:\ncontext=b\n--;\n");
