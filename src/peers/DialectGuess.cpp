@@ -93,6 +93,8 @@ bool hasEndpointSection(QByteArrayView content)
     // for the word first keeps both cases to a quick search.
     // memmem: several times faster than a byte-array search over a large base.
     auto find = [&content](qsizetype from) -> qsizetype {
+        if (content.size() - from < 8) // also keeps a null view's data from memmem
+            return -1;
         const void *hit = ::memmem(content.data() + from, size_t(content.size() - from), "endpoint", 8);
         return hit ? static_cast<const char *>(hit) - content.data() : -1;
     };
