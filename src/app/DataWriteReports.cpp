@@ -1,6 +1,7 @@
 #include "app/DataWriteReports.h"
 
 #include "history/GitHandle.h"
+#include "history/NoteFile.h"
 #include "history/SeenFile.h"
 
 #include <QCryptographicHash>
@@ -8,10 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace DataWriteReports {
@@ -104,24 +103,16 @@ void save(const HistoryPlace::Place &place, const QString &path, const git_oid &
 {
     const QString target = reportPath(repositoryOf(place, path), path);
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // Not synced: a file lost in a crash costs one check; the rename keeps a
-    // torn one from being read.
-    const QString temp =
-        target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    // A file lost in a crash costs one check.
+    QByteArray bytes;
     {
-        QDataStream out(&file);
+        QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
         out << kMagic << Git::toHex(blob) << fingerprint(kind, options) << qint32(report.findings.size());
         for (const ConfigCheck::Finding &f : report.findings)
             out << qint8(f.severity) << f.file << f.key;
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError
-        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        QFile::remove(temp);
+    NoteFile::replace(target, bytes);
 }
 
 } // namespace DataWriteReports

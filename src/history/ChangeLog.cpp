@@ -2,10 +2,10 @@
 
 #include "history/GitHandle.h"
 #include "history/HistoryRepo.h"
+#include "history/NoteFile.h"
 
 #include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 
 #include <cstring>
 #include <fcntl.h>
@@ -117,16 +117,7 @@ void rewrite(const HistoryRepo &repo, const QByteArray &data, const std::vector<
     QByteArray out;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
         out += data.mid(*it, data.indexOf('\n', *it) - *it + 1);
-    const QString path = listPath(repo);
-    const QString temp = path + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
-        file.remove();
-        return;
-    }
-    file.close();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(temp);
+    NoteFile::replace(listPath(repo), out);
 }
 
 } // namespace

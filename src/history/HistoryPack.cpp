@@ -1,6 +1,7 @@
 #include "history/HistoryPack.h"
 
 #include "history/GitHandle.h"
+#include "history/NoteFile.h"
 #include "history/Compaction.h"
 #include "history/HistoryRepo.h"
 #include "history/StoredBlob.h"
@@ -52,15 +53,7 @@ bool packedTip(const HistoryRepo &repo, git_oid *id)
 
 void notePackedTip(const HistoryRepo &repo, const git_oid &id)
 {
-    const QString path = markerPath(repo);
-    const QString temp = path + QStringLiteral(".tmp");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(Git::toHex(id) + '\n');
-    file.close();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(temp);
+    NoteFile::replace(markerPath(repo), Git::toHex(id) + '\n');
 }
 
 // One packer at a time per repository; a lock left by a dead program expires.
@@ -174,16 +167,7 @@ bool notedPending(const HistoryRepo &repo, git_oid *at, int *count)
 
 void notePending(const HistoryRepo &repo, const git_oid &at, int count)
 {
-    const QString path = pendingNotePath(repo);
-    const QString temp = path + QStringLiteral(".%1.tmp").arg(::getpid());
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(Git::toHex(at) + ' ' + QByteArray::number(count) + '\n');
-    file.close();
-    if (file.error() != QFileDevice::NoError
-        || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(temp);
+    NoteFile::replace(pendingNotePath(repo), Git::toHex(at) + ' ' + QByteArray::number(count) + '\n');
 }
 
 // loosePending(), from the note when it was made at the tip or its parent.

@@ -1,12 +1,11 @@
 #include "history/SeenFile.h"
 
 #include "history/GitHandle.h"
+#include "history/NoteFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace SeenFile {
@@ -62,19 +61,10 @@ void save(const QString &repositoryPath, const QString &fileName, const Identity
         return;
     QDir().mkpath(repositoryPath + QStringLiteral("/vestaro-seen"));
     const QString path = notePath(repositoryPath, fileName);
-    // Not synced: a note lost in a crash costs one read of the file at the
-    // next write, and the rename keeps a torn one from being read.
-    const QString temp = path + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(QByteArray::number(identity.device) + ' ' + QByteArray::number(identity.inode) + ' '
-               + QByteArray::number(identity.size) + ' ' + QByteArray::number(identity.mtimeNs) + ' '
-               + QByteArray::number(identity.ctimeNs) + ' ' + Git::toHex(blob) + '\n');
-    file.close();
-    if (file.error() != QFileDevice::NoError
-        || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        QFile::remove(temp);
+    // A note lost in a crash costs one read of the file at the next write.
+    NoteFile::replace(path, QByteArray::number(identity.device) + ' ' + QByteArray::number(identity.inode) + ' '
+                                + QByteArray::number(identity.size) + ' ' + QByteArray::number(identity.mtimeNs) + ' '
+                                + QByteArray::number(identity.ctimeNs) + ' ' + Git::toHex(blob) + '\n');
 }
 
 } // namespace SeenFile

@@ -298,32 +298,27 @@ qint32 Sections::firstNamed(QByteArrayView name) const
             return -1;
         if (!ConfigSyntax::equalsNoCase(m_sections[size_t(s)].name, name))
             continue;
-        for (qint32 t = s; t >= 0; t = m_nextFolded[size_t(t)]) {
-            if (m_sections[size_t(t)].name == name)
-                return t;
-        }
-        return -1;
+        return sameNameFrom(s, name);
     }
+}
+
+qint32 Sections::sameNameFrom(qint32 t, QByteArrayView name) const
+{
+    for (; t >= 0; t = m_nextFolded[size_t(t)]) {
+        if (m_sections[size_t(t)].name == name)
+            return t;
+    }
+    return -1;
 }
 
 qint32 Sections::firstNamedAs(qint32 s) const
 {
-    const QByteArrayView name = m_sections[size_t(s)].name;
-    for (qint32 t = m_firstFolded[size_t(s)]; t >= 0; t = m_nextFolded[size_t(t)]) {
-        if (m_sections[size_t(t)].name == name)
-            return t;
-    }
-    return -1;
+    return sameNameFrom(m_firstFolded[size_t(s)], m_sections[size_t(s)].name);
 }
 
 qint32 Sections::nextNamed(qint32 s) const
 {
-    const QByteArrayView name = m_sections[size_t(s)].name;
-    for (qint32 t = m_nextFolded[size_t(s)]; t >= 0; t = m_nextFolded[size_t(t)]) {
-        if (m_sections[size_t(t)].name == name)
-            return t;
-    }
-    return -1;
+    return sameNameFrom(m_nextFolded[size_t(s)], m_sections[size_t(s)].name);
 }
 
 } // namespace AsteriskConfig

@@ -111,6 +111,8 @@ public:
     bool endsInComment() const { return m_endsInComment; }
 
 private:
+    // From t on along its chain of names that fold alike: the first named exactly `name`, or -1.
+    qint32 sameNameFrom(qint32 t, QByteArrayView name) const;
     void resolve();
     qint32 findFolded(QByteArrayView name, qint32 before, bool additionTarget, QByteArrayView filter);
     void refuse(qsizetype line, const QString &text);
