@@ -35,6 +35,8 @@
 //   bench_peer_base --measure FOLDER RUNS [OPERATION...]
 //       one size in this process, only the operations named (all when none):
 //       for a profiler run on a kept folder
+//   bench_peer_base --make FOLDER SIZE [--pjsip]
+//       writes such a folder (the base, the dialplan, the list, the settings)
 #include "BaseGenerator.h"
 #include "BenchSupport.h"
 #include "app/DataWrite.h"
@@ -43,6 +45,7 @@
 #include "app/gui/MessageBox.h"
 #include "app/gui/Tfrm.h"
 #include "history/Compaction.h"
+#include "peers/SipDriver.h"
 #include "peers/gui/PeerFiles.h"
 #include "peers/gui/PeersTab.h"
 #include "peers/gui/TfrmMassEdit.h"
@@ -169,6 +172,24 @@ void writeFile(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// A run's folder: the base of size numbers, the dialplan, the list of every
+// number and the settings. Returns the base's bytes.
+QByteArray makeFolder(const QString &path, int size, bool pjsip)
+{
+    const QDir dir(path);
+    const QString baseName = pjsip ? QStringLiteral("pjsip.conf") : QStringLiteral("sip.conf");
+    const GeneratedBase base = pjsip ? generatePjsipBase(size) : generateBase(size);
+    writeFile(dir.filePath(baseName), base.sipConf);
+    writeFile(dir.filePath(QStringLiteral("extensions.conf")), base.extensionsConf);
+    writeFile(dir.filePath(QStringLiteral("list.txt")), base.numbers.join('\n') + '\n');
+    writeFile(dir.filePath(QStringLiteral("Vestaro.conf")),
+              pjsip ? QByteArray("client=off\r\nsip_base=pjsip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"
+                                 "sip_driver=pjsip\r\n")
+                    : QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"));
+    restore(dir.filePath(baseName), base.sipConf);
+    return base.sipConf;
+}
+
 // The window's start-up work runs from its first show.
 bool waitStarted(Tfrm &frm)
 {
@@ -237,7 +258,10 @@ int measure(const QString &dir, int runs, const QStringList &only)
         // it, and knows the file on disk is what it holds.
         QString reason;
         const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(frm.state(), &reason);
-        if (!loaded || !PeerFiles::cache().write(DataWrite::Request(frm.state().SipFileName), loaded->base, {}, &reason))
+        // Checked as the dialect it is: a pjsip.conf checked as a sip.conf has
+        // a finding on nearly every line, which the timed runs then pay for.
+        const DataWrite::Request request(frm.state().SipFileName, SipDrivers::fileKind(frm.state().Settings.sipDriver));
+        if (!loaded || !PeerFiles::cache().write(request, loaded->base, {}, &reason))
             qFatal("cannot write %s back: %s", qPrintable(sip), qPrintable(reason));
         Compaction::wait();
     };
@@ -408,6 +432,10 @@ int main(int argc, char *argv[])
     const int runs = arguments.size() > 1 ? std::max(1, arguments[1].toInt()) : 7;
     const QString baseName = pjsip ? QStringLiteral("pjsip.conf") : QStringLiteral("sip.conf");
 
+    if (arguments.size() == 4 && arguments[1] == QLatin1String("--make")) {
+        makeFolder(arguments[2], arguments[3].toInt(), pjsip);
+        return 0;
+    }
     QMap<int, Figures> figures;
     QMap<int, QString> dirs;
     QList<QTemporaryDir *> kept;
@@ -419,18 +447,9 @@ int main(int argc, char *argv[])
         auto *dir = new QTemporaryDir;
         kept.append(dir);
         dirs[size] = dir->path();
-        const GeneratedBase base = pjsip ? generatePjsipBase(size) : generateBase(size);
-        writeFile(dir->filePath(baseName), base.sipConf);
-        writeFile(dir->filePath(QStringLiteral("extensions.conf")), base.extensionsConf);
-        writeFile(dir->filePath(QStringLiteral("list.txt")), base.numbers.join('\n') + '\n');
-        writeFile(dir->filePath(QStringLiteral("Vestaro.conf")),
-                  pjsip ? QByteArray("client=off\r\nsip_base=pjsip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"
-                                     "sip_driver=pjsip\r\n")
-                        : QByteArray("client=off\r\nsip_base=sip.conf\r\nextensions=extensions.conf\r\nbackup=off\r\n"));
-        restore(dir->filePath(baseName), base.sipConf);
-
-        std::printf("%d numbers (%s): %.1f MB, %lld lines\n", size, qPrintable(baseName), double(base.sipConf.size()) / 1e6,
-                    static_cast<long long>(base.sipConf.count('\n')));
+        const QByteArray conf = makeFolder(dir->path(), size, pjsip);
+        std::printf("%d numbers (%s): %.1f MB, %lld lines\n", size, qPrintable(baseName), double(conf.size()) / 1e6,
+                    static_cast<long long>(conf.count('\n')));
         std::fflush(stdout);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
