@@ -11,6 +11,12 @@ QByteArray joined(const QList<QByteArray> &list)
     return list.join(',');
 }
 
+// Every line end CR LF.
+QByteArray crLf(QByteArray file)
+{
+    return file.replace("\r\n", "\n").replace('\n', "\r\n");
+}
+
 // The sections as "LINE" (1-based header lines), joined by commas.
 QByteArray headerLines(const AsteriskConfig::Sections &x, const QList<qint32> &sections)
 {
@@ -77,6 +83,8 @@ void TestPjsipModel::numbers()
     QFETCH(QByteArray, numbers);
     const std::shared_ptr<const Pjsip::Model> model = Pjsip::Model::build(file);
     QCOMPARE(joined(model->numbers()), numbers);
+    // As the program writes the file back: CR LF line ends read alike.
+    QCOMPARE(joined(Pjsip::Model::build(crLf(file))->numbers()), numbers);
 }
 
 void TestPjsipModel::objects_data()
@@ -120,14 +128,16 @@ void TestPjsipModel::objects()
     QFETCH(QByteArray, identifies);
     QFETCH(QByteArray, missing);
     QFETCH(QByteArray, sections);
-    const std::shared_ptr<const Pjsip::Model> model = Pjsip::Model::build(file);
-    const AsteriskConfig::Sections &x = model->sections();
-    const Pjsip::NumberObjects o = model->objectsOf(number);
-    QCOMPARE(headerLines(x, o.auths), auths);
-    QCOMPARE(headerLines(x, o.aors), aors);
-    QCOMPARE(headerLines(x, o.identifies), identifies);
-    QCOMPARE(joined(o.missingAuths + o.missingAors), missing);
-    QCOMPARE(headerLines(x, o.sections), sections);
+    for (const QByteArray &bytes : {file, crLf(file)}) {
+        const std::shared_ptr<const Pjsip::Model> model = Pjsip::Model::build(bytes);
+        const AsteriskConfig::Sections &x = model->sections();
+        const Pjsip::NumberObjects o = model->objectsOf(number);
+        QCOMPARE(headerLines(x, o.auths), auths);
+        QCOMPARE(headerLines(x, o.aors), aors);
+        QCOMPARE(headerLines(x, o.identifies), identifies);
+        QCOMPARE(joined(o.missingAuths + o.missingAors), missing);
+        QCOMPARE(headerLines(x, o.sections), sections);
+    }
 }
 
 void TestPjsipModel::listedInAnyOrder_data()

@@ -214,6 +214,9 @@ void TestConfigCheck::rules()
     QFETCH(QByteArray, content);
     QFETCH(QByteArrayList, findings);
     compareFindings(rendered(ConfigCheck::check(kind, content)), findings);
+    // The program writes CR LF line ends: they find the same.
+    if (!content.contains('\r'))
+        compareFindings(rendered(ConfigCheck::check(kind, QByteArray(content).replace('\n', "\r\n"))), findings);
 }
 
 void TestConfigCheck::contexts_data()
