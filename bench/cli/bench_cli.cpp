@@ -21,6 +21,10 @@
 // found before the change.
 //
 //   bench_cli [runs] [numbers]        (default 7 runs, 100 000 numbers)
+//
+// BENCH_CLI_PROGRAM names another build of vestaro-cli to measure (to compare
+// two builds on one machine state). With BENCH_CLI_KEEP set the folder (base, list, dialplan, histories) is kept
+// and named at the end, for profiling a command by hand on the same files.
 #include "BenchSupport.h"
 #include "app/DataWrite.h"
 #include "app/TextFile.h"
@@ -71,6 +75,8 @@ int main(int argc, char *argv[])
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
 
     QTemporaryDir dir;
+    const bool keep = qEnvironmentVariableIsSet("BENCH_CLI_KEEP");
+    dir.setAutoRemove(!keep);
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     const QString sip = dir.filePath(QStringLiteral("sip.conf"));
     // The floor rewrites a copy of its own: the base stays as the history saw it.
@@ -91,7 +97,8 @@ int main(int argc, char *argv[])
     };
     restore();
 
-    const QByteArray cli = VESTARO_CLI;
+    const QByteArray cli = qEnvironmentVariableIsSet("BENCH_CLI_PROGRAM") ? qgetenv("BENCH_CLI_PROGRAM")
+                                                                          : QByteArray(VESTARO_CLI);
     const QByteArray sipArg = QFile::encodeName(sip);
     const QByteArray dialplanArg = QFile::encodeName(dir.filePath(QStringLiteral("extensions.conf")));
     const QByteArray last = generated.numbers.last();
@@ -190,6 +197,8 @@ int main(int argc, char *argv[])
     met = met && memory <= kMemoryLimit;
     std::printf("  %s peak memory above start-up: %.1f x the file (%s; limit %.0f)\n",
                 memory <= kMemoryLimit ? "ok  " : "MISS", memory, highestName, kMemoryLimit);
+    if (keep)
+        std::printf("  files kept in %s\n", qPrintable(dir.path()));
     if (failed)
         return 1;
     return met ? 0 : 2;

@@ -13,6 +13,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 namespace CliCommands {
 
 using CliOutput::fail;
@@ -70,8 +73,9 @@ int check(const CliRun &run)
         // What is wrong with the file as a whole comes first, one line each.
         for (const QString &finding : result.fileFindings())
             appendText(finding + QLatin1Char('\n'), out);
-        // The states are few: made once, not for each of many rows.
-        QHash<QString, QByteArray> states;
+        // The states are few: each is converted once, not for each of many
+        // rows, and found again by a plain compare (no hashing of a text per row).
+        QList<std::pair<QString, QByteArray>> states;
         for (qsizetype r = 0; r < result.rowCount(); ++r) {
             DisplayText::appendAsUtf8(result.number(r), base.encoding, out);
             out.put("\t", 1);
@@ -80,10 +84,13 @@ int check(const CliRun &run)
             CliOutput::appendNumber(result.emptyCount(r), out);
             out.put("\t", 1);
             const QString state = result.stateText(r);
-            auto known = states.find(state);
-            if (known == states.end())
-                known = states.insert(state, state.toUtf8());
-            out.put(*known);
+            auto known = std::find_if(states.cbegin(), states.cend(),
+                                      [&state](const std::pair<QString, QByteArray> &s) { return s.first == state; });
+            if (known == states.cend()) {
+                states.append({state, state.toUtf8()});
+                known = states.cend() - 1;
+            }
+            out.put(known->second);
             out.put("\n", 1);
         }
         for (qsizetype r = 0; r < result.rowCount(); ++r) {

@@ -2,6 +2,7 @@
 
 #include "history/Adler32.h"
 #include "history/ObjectFile.h"
+#include "history/UncachedWrite.h"
 
 #include <QFile>
 
@@ -9,11 +10,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,35 +22,21 @@ namespace {
 
 // The longest stored block deflate allows.
 constexpr qsizetype kBlock = 65535;
-// Blocks checksummed and written at a time: about a megabyte, so that the
-// sum reads bytes the copy into the file finds in the processor's cache.
-constexpr int kBlocksAStep = 16;
 // zlib's header for a 32 KB window and no dictionary (0x7801 is a multiple of 31).
 constexpr char kZlibHead[2] = {0x78, 0x01};
 
-// Writes the pieces in order, however many the system takes a call.
-bool writeVector(int fd, std::vector<iovec> &pieces)
+// A stored block's head: whether it is the last, its length and the length's complement.
+constexpr qsizetype kBlockHead = 5;
+void blockHead(char *to, qsizetype length, bool last)
 {
-    iovec *at = pieces.data();
-    iovec *const end = at + pieces.size();
-    while (at < end) {
-        const int count = int(std::min<ptrdiff_t>(end - at, IOV_MAX));
-        ssize_t n = ::writev(fd, at, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        while (at < end && size_t(n) >= at->iov_len) {
-            n -= ssize_t(at->iov_len);
-            ++at;
-        }
-        if (n > 0) {
-            at->iov_base = static_cast<char *>(at->iov_base) + n;
-            at->iov_len -= size_t(n);
-        }
-    }
-    return true;
+    const char head[kBlockHead] = {char(last ? 1 : 0), char(length), char(length >> 8), char(~length),
+                                   char(~length >> 8)};
+    std::memcpy(to, head, kBlockHead);
+}
+void blockHead(UncachedWrite &out, qsizetype length, bool last)
+{
+    blockHead(out.room(kBlockHead), length, last);
+    out.add(kBlockHead);
 }
 
 } // namespace
@@ -108,30 +94,25 @@ struct StoredBlob::State {
     }
 
     // The content read from source a step at a time: hashed, summed and
-    // written as stored blocks, the header in a block of its own.
+    // written as stored blocks, the header in a block of its own. Each block
+    // is read straight to its place in the object.
     bool copyBlocks(int fd)
     {
         EVP_MD_CTX *sha = EVP_MD_CTX_new();
         bool ok = sha && EVP_DigestInit_ex(sha, EVP_sha1(), nullptr) == 1
             && EVP_DigestUpdate(sha, head.constData(), size_t(head.size())) == 1;
         uint32_t adler = Adler32::update(1, reinterpret_cast<const unsigned char *>(head.constData()), size_t(head.size()));
-        std::vector<char> buffer(size_t(kBlocksAStep * kBlock));
-        std::vector<std::array<unsigned char, 5>> heads;
-        heads.reserve(kBlocksAStep + 1);
-        std::vector<iovec> pieces;
-        pieces.reserve(2 * kBlocksAStep + 4);
-        auto blockHead = [&heads, &pieces](qsizetype length, bool last) {
-            heads.push_back({uchar(last ? 1 : 0), uchar(length), uchar(length >> 8), uchar(~length), uchar(~length >> 8)});
-            pieces.push_back({heads.back().data(), 5});
-        };
-        pieces.push_back({const_cast<char *>(kZlibHead), 2});
-        blockHead(head.size(), sourceSize == 0);
-        pieces.push_back({head.data(), size_t(head.size())});
+        UncachedWrite out(fd);
+        out.put(kZlibHead, 2);
+        blockHead(out, head.size(), sourceSize == 0);
+        out.put(head.constData(), head.size());
         for (qint64 done = 0; ok && done < sourceSize;) {
-            const qsizetype want = qsizetype(std::min<qint64>(qint64(buffer.size()), sourceSize - done));
-            qsizetype got = 0;
-            while (got < want) {
-                const ssize_t n = ::pread(source, buffer.data() + got, size_t(want - got), off_t(done + got));
+            const qsizetype length = qsizetype(std::min<qint64>(kBlock, sourceSize - done));
+            char *block = out.room(kBlockHead + length);
+            blockHead(block, length, done + length == sourceSize);
+            char *const bytes = block + kBlockHead;
+            for (qsizetype got = 0; got < length;) {
+                const ssize_t n = ::pread(source, bytes + got, size_t(length - got), off_t(done + got));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
@@ -144,61 +125,42 @@ struct StoredBlob::State {
             }
             if (!ok)
                 break;
-            ok = EVP_DigestUpdate(sha, buffer.data(), size_t(got)) == 1;
-            adler = Adler32::update(adler, reinterpret_cast<const unsigned char *>(buffer.data()), size_t(got));
-            for (qsizetype at = 0; at < got; at += kBlock) {
-                const qsizetype length = std::min(kBlock, got - at);
-                blockHead(length, done + at + length == sourceSize);
-                pieces.push_back({buffer.data() + at, size_t(length)});
-            }
-            done += got;
-            ok = ok && writeVector(fd, pieces);
-            pieces.clear();
-            heads.clear();
+            ok = EVP_DigestUpdate(sha, bytes, size_t(length)) == 1;
+            adler = Adler32::update(adler, reinterpret_cast<const unsigned char *>(bytes), size_t(length));
+            out.add(kBlockHead + length);
+            done += length;
         }
-        ok = ok && writeVector(fd, pieces); // the header alone, for an empty content
         unsigned int length = 0;
         hashed = ok && EVP_DigestFinal_ex(sha, digest, &length) == 1;
         EVP_MD_CTX_free(sha);
-        const unsigned char trailer[4] = {uchar(adler >> 24), uchar(adler >> 16), uchar(adler >> 8), uchar(adler)};
-        return hashed && ObjectFile::writeAll(fd, reinterpret_cast<const char *>(trailer), 4);
+        const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+        out.put(trailer, 4);
+        return out.finish() && hashed;
     }
 
     bool writeBlocks(int fd)
     {
         const qsizetype total = head.size() + content.size();
         uint32_t adler = 1;
-        std::vector<std::array<unsigned char, 5>> heads;
-        std::vector<iovec> pieces;
-        pieces.reserve(3 * kBlocksAStep + 1);
-        pieces.push_back({const_cast<char *>(kZlibHead), 2});
-        qsizetype done = 0;
-        while (done < total) {
-            heads.clear();
-            heads.reserve(kBlocksAStep);
-            for (int b = 0; b < kBlocksAStep && done < total; ++b) {
-                const qsizetype length = std::min(kBlock, total - done);
-                const bool last = done + length == total;
-                heads.push_back({uchar(last ? 1 : 0), uchar(length), uchar(length >> 8), uchar(~length),
-                                 uchar(~length >> 8)});
-                pieces.push_back({heads.back().data(), 5});
-                // A block may hold the end of the header and the start of the content.
-                for (qsizetype from = done; from < done + length;) {
-                    const qsizetype segmentEnd = from < head.size() ? head.size() : total;
-                    const qsizetype n = std::min(done + length, segmentEnd) - from;
-                    const char *p = at(from);
-                    adler = Adler32::update(adler, reinterpret_cast<const unsigned char *>(p), size_t(n));
-                    pieces.push_back({const_cast<char *>(p), size_t(n)});
-                    from += n;
-                }
-                done += length;
+        UncachedWrite out(fd);
+        out.put(kZlibHead, 2);
+        for (qsizetype done = 0; done < total;) {
+            const qsizetype length = std::min(kBlock, total - done);
+            blockHead(out, length, done + length == total);
+            // A block may hold the end of the header and the start of the content.
+            for (qsizetype from = done; from < done + length;) {
+                const qsizetype segmentEnd = from < head.size() ? head.size() : total;
+                const qsizetype n = std::min(done + length, segmentEnd) - from;
+                const char *p = at(from);
+                adler = Adler32::update(adler, reinterpret_cast<const unsigned char *>(p), size_t(n));
+                out.put(p, n);
+                from += n;
             }
-            if (!writeVector(fd, pieces))
-                return false;
-            pieces.clear();
+            done += length;
         }
-        const unsigned char trailer[4] = {uchar(adler >> 24), uchar(adler >> 16), uchar(adler >> 8), uchar(adler)};
-        return ObjectFile::writeAll(fd, reinterpret_cast<const char *>(trailer), 4);
+        const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+        out.put(trailer, 4);
+        return out.finish();
     }
 };
 

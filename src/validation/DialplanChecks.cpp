@@ -176,10 +176,10 @@ public:
         m_byName.reset();
         m_labels.reset();
         m_earlier = nullptr;
-        // "[name](+)" right after the section itself starts its priorities
-        // afresh: those read so far are not kept.
+        // "[name](+)" right after the section itself: its priorities so far
+        // count for what follows, as after any other section of the context.
         if (!m_closed)
-            m_kept.truncate(m_sectionKept);
+            closed(s);
         m_closed = false;
         m_sectionKept = m_kept.size();
         m_context = m_contextOf[s];

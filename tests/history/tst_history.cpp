@@ -13,11 +13,13 @@
 #include "history/LooseBlob.h"
 #include "history/OperationText.h"
 #include "history/StoredBlob.h"
+#include "history/UncachedWrite.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void operationTexts();
     void largeVersionsAreGitObjects_data();
     void largeVersionsAreGitObjects();
+    void uncachedWriteKeepsEveryByte_data();
+    void uncachedWriteKeepsEveryByte();
 
 private:
     WorkDir *m_dir = nullptr;
@@ -528,6 +532,58 @@ void TestHistory::largeVersionsAreGitObjects()
     }
     repo = openHistoryOf(sip);
     verify();
+}
+
+void TestHistory::uncachedWriteKeepsEveryByte_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("inPlace"); // filled through room()/add(), else put()
+    // Direct writes on the work folder's file system; tmpfs refuses them and
+    // takes the same bytes the usual way.
+    QStringList folders = {QString()};
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        folders << QStringLiteral("/dev/shm");
+    for (const QString &folder : folders) {
+        const char *where = folder.isEmpty() ? "work folder" : "tmpfs";
+        for (const int size : {0, 1, 4095, 4096, 4097, (1 << 20) + 3, 3 * (1 << 20) + 4096 * 7 + 11}) {
+            QTest::addRow("%s, %d bytes, put", where, size) << folder << size << false;
+            QTest::addRow("%s, %d bytes, in place", where, size) << folder << size << true;
+        }
+    }
+}
+
+void TestHistory::uncachedWriteKeepsEveryByte()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, size);
+    QFETCH(bool, inPlace);
+    QTemporaryDir shm(folder + QStringLiteral("/vestaro-XXXXXX"));
+    const QString path = folder.isEmpty() ? m_dir->file(QStringLiteral("object")) : shm.filePath(QStringLiteral("o"));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 4093);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY(fd >= 0);
+    {
+        UncachedWrite out(fd);
+        // Pieces of odd sizes, so that most end within a device block.
+        for (int at = 0, step = 1; at < size; step = step * 3 % 200003 + 1) {
+            const int n = std::min(step, size - at);
+            if (inPlace) {
+                std::memcpy(out.room(n), bytes.constData() + at, size_t(n));
+                out.add(n);
+            } else {
+                out.put(bytes.constData() + at, n);
+            }
+            at += n;
+        }
+        QVERIFY(out.finish());
+    }
+    ::close(fd);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == bytes);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

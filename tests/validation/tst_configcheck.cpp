@@ -192,6 +192,9 @@ void TestConfigCheck::rules_data()
         {"4:W добавочный 100 с приоритетом 1 уже есть в контексте [a] (строка 2)"});
     row("contexts of one name are one", Kind::Dialplan, "[a]\nexten => s,1,NoOp\n[a]\nexten => s,1,NoOp\n",
         {"4:W добавочный s с приоритетом 1"});
+    row("an addition right after its context", Kind::Dialplan,
+        "[a]\nexten => s,1,NoOp\n[a](+)\nexten => s,1,NoOp\nexten => s,2,NoOp\n",
+        {"4:W добавочный s с приоритетом 1"});
     row("extensions of short names apart across sections", Kind::Dialplan,
         "[a]\nexten => 699,5,NoOp\n[a]\nexten => 79,5,NoOp\n", none);
     row("n and same without an extension", Kind::Dialplan, "[a]\nsame => n,NoOp\nexten => s,n,NoOp\n",
