@@ -122,7 +122,7 @@ private:
     std::vector<Section> m_sections;
     std::vector<qint32> m_baseList;
     // Where each section's header items are (resolved once every section is known).
-    std::vector<QByteArrayView> m_itemLists;
+    std::vector<std::pair<qint32, QByteArrayView>> m_itemLists; // (section, list) of those with one
     // Sections (no additions) by the hash of their name in any letter case;
     // those of one name follow each other through m_nextFolded, in file order.
     std::vector<qint32> m_table;
