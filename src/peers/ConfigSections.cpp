@@ -82,6 +82,7 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
         lines = line.index + 1;
         const int depthBefore = filter.depth();
         QByteArrayView content = inLine(filter.filter(line.text, &scratch).content, line.text, scratch);
+        x.m_blocksReach = x.m_blocksReach || filter.depth() != 0;
         if (content.isEmpty())
             continue;
         if (content[0] == '[') {

@@ -109,6 +109,9 @@ public:
     // The file ends inside a block comment ";--": lines added at its end
     // would be comments.
     bool endsInComment() const { return m_endsInComment; }
+    // Some block comment reaches over a line end: a line then may not read
+    // alone as it reads in its section.
+    bool blocksReach() const { return m_blocksReach; }
 
 private:
     // From t on along its chain of names that fold alike: the first named exactly `name`, or -1.
@@ -134,6 +137,7 @@ private:
     Refusal m_refusal;
     bool m_hasDirectives = false;
     bool m_endsInComment = false;
+    bool m_blocksReach = false;
 };
 
 // A comment filter that starts inside `depth` open block comments.
