@@ -255,7 +255,8 @@ int measure(const QString &dir, int runs, const QStringList &only)
         restore(sip, bytes);
         frm.LoadDataFiles(); // as the user had it loaded before starting the run
         // Written back by the program, as after an undo: the history holds
-        // it, and knows the file on disk is what it holds.
+        // it, and knows the file on disk is what it holds; the list is then
+        // loaded from what was written.
         QString reason;
         const PeerBase::LoadedBasePtr loaded = PeerFiles::readBase(frm.state(), &reason);
         // Checked as the dialect it is: a pjsip.conf checked as a sip.conf has
@@ -263,6 +264,7 @@ int measure(const QString &dir, int runs, const QStringList &only)
         const DataWrite::Request request(frm.state().SipFileName, SipDrivers::fileKind(frm.state().Settings.sipDriver));
         if (!loaded || !PeerFiles::cache().write(request, loaded->base, {}, &reason))
             qFatal("cannot write %s back: %s", qPrintable(sip), qPrintable(reason));
+        frm.LoadDataFiles();
         Compaction::wait();
     };
     const QList<Operation> operations = {

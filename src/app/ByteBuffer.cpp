@@ -63,7 +63,9 @@ public:
     }
 
 private:
-    static constexpr int kSlots = 8;
+    // A check of a large file alone takes about ten (its lists grow in
+    // chunks of a huge page).
+    static constexpr int kSlots = 16;
     static constexpr size_t kMost = size_t(96) << 20;
     struct Kept {
         char *data;

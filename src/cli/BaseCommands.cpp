@@ -150,6 +150,76 @@ void printSwitchLog(const QString &listPath, const QString &contextText, const P
     log.put("\n", 1);
 }
 
+// The numbers of the list lines whose context was changed, trimmed, in the
+// list's order (a repeated number as often as it is listed).
+QList<QByteArray> changedNumbers(const PeerBase::NumberList &numbers, const QList<PeerBase::ContextOutcome> &outcomes)
+{
+    QList<QByteArray> changed;
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (outcomes[i] == PeerBase::ContextOutcome::Changed)
+            changed.append(numbers[i].trimmed().toByteArray());
+    }
+    return changed;
+}
+
+// What every switch says once the base was written (saved) or not: the log,
+// then the blank list lines and the numbers not switched.
+int switchSaid(const CliRun &run, const QString &listPath, const QString &contextText,
+               const PeerBase::NumberList &numbers, DisplayText::Encoding listEncoding,
+               const QList<PeerBase::ContextOutcome> &outcomes, bool saved, const QString &failure)
+{
+    if (!run.dryRun)
+        printSwitchLog(listPath, contextText, numbers, listEncoding, outcomes, saved, failure);
+    if (!saved)
+        return fail(failure);
+    qsizetype missing = 0;
+    qsizetype blank = 0;
+    for (const PeerBase::ContextOutcome outcome : outcomes) {
+        blank += outcome == PeerBase::ContextOutcome::Skipped;
+        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
+    }
+    if (blank > 0)
+        CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
+    if (missing > 0)
+        return fail(QStringLiteral("не обработано номеров: %1 из %2").arg(missing).arg(numbers.size()));
+    return CliOutput::Success;
+}
+
+// The switch in one pass over sip.conf, read and written in pieces: what the
+// parsed base's switch says and writes, without parsing the base.
+int streamedSwitch(const CliRun &run, const QString &listPath, const QString &contextText,
+                   const PeerBase::NumberList &numbers, DisplayText::Encoding listEncoding, const QByteArray &context)
+{
+    const QString &path = run.sources.sip;
+    QString reason;
+    if (!TextFile::canRead(path, &reason))
+        return fail(TextFile::cannotRead(path, reason));
+    PeerBase::StreamedPeerEdit edit = PeerBase::StreamedPeerEdit::contextSwitch(path, numbers, context);
+    auto outcomes = [&edit, &numbers] {
+        QList<PeerBase::ContextOutcome> list;
+        list.reserve(numbers.size());
+        for (qsizetype i = 0; i < numbers.size(); ++i)
+            list.append(edit.outcome(i));
+        return list;
+    };
+    DataWrite::Request change;
+    change.describe = [&](DataWrite::Request *request) {
+        request->numbers = changedNumbers(numbers, outcomes());
+        request->operation = OperationText::massSwitch(request->numbers.size(), context, edit.encoding());
+    };
+    const DataWrite::Outcome outcome = commitStreamed(run, edit, change);
+    if (edit.failed())
+        return fail(TextFile::cannotRead(path, edit.error()));
+    if (edit.looksLikePjsip())
+        CliFiles::sayLooksLike(path, SipDriver::Pjsip);
+    CliFiles::sayFindings(outcome, path);
+    // Nothing to change writes nothing, as when the base is parsed first.
+    const bool saved = !edit.changed() || outcome.written;
+    const QString failure =
+        saved ? QString() : PeerBase::MassSwitchLog::writeFailed(path, TextFile::cannotWrite(path, outcome.reason));
+    return switchSaid(run, listPath, contextText, numbers, listEncoding, outcomes(), saved, failure);
+}
+
 } // namespace
 
 int switchContext(const CliRun &run)
@@ -169,6 +239,9 @@ int switchContext(const CliRun &run)
     listFile = ByteBuffer();
 
     QByteArray context;
+    if (!run.dryRun && run.sources.sipMissing.isEmpty() && run.sources.driver == SipDriver::ChanSip
+        && dialplanContext(run, contextText, &context))
+        return streamedSwitch(run, listPath, contextText, numbers, listEncoding, context);
     CliFiles::Base base;
     if (!loadBase(run, &base, &code) || !contextArgument(run, base, contextText, &context, &code))
         return code;
@@ -176,31 +249,13 @@ int switchContext(const CliRun &run)
 
     // Written before the numbers are logged, so that their lines say whether
     // the change was stored.
-    QList<QByteArray> changed;
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        if (result.outcomes[i] == PeerBase::ContextOutcome::Changed)
-            changed.append(numbers[i].trimmed().toByteArray());
-    }
+    const QList<QByteArray> changed = changedNumbers(numbers, result.outcomes);
     QString error;
     const bool saved = CliFiles::commit(
         base, result.edits, CliFiles::change(OperationText::massSwitch(changed.size(), context, base.encoding), changed),
         run.dryRun, &error);
     const QString failure = saved ? QString() : PeerBase::MassSwitchLog::writeFailed(base.path, error);
-    if (!run.dryRun)
-        printSwitchLog(listPath, contextText, numbers, listEncoding, result.outcomes, saved, failure);
-    if (!saved)
-        return fail(failure);
-    qsizetype missing = 0;
-    qsizetype blank = 0;
-    for (const PeerBase::ContextOutcome outcome : result.outcomes) {
-        blank += outcome == PeerBase::ContextOutcome::Skipped;
-        missing += outcome != PeerBase::ContextOutcome::Changed && outcome != PeerBase::ContextOutcome::Skipped;
-    }
-    if (blank > 0)
-        CliOutput::message(QStringLiteral("пустых строк в списке: %1").arg(blank));
-    if (missing > 0)
-        return fail(QStringLiteral("не обработано номеров: %1 из %2").arg(missing).arg(numbers.size()));
-    return code;
+    return switchSaid(run, listPath, contextText, numbers, listEncoding, result.outcomes, saved, failure);
 }
 
 int exportList(const CliRun &run)

@@ -2,6 +2,7 @@
 
 #include "cli/CliArgs.h"
 #include "cli/CliFiles.h"
+#include "peers/PeerStream.h"
 
 struct AmiSettings;
 
@@ -51,5 +52,15 @@ bool listedNumbers(const CliRun &run, const CliFiles::Base &base, PeerBase::Numb
 bool amiSettings(AmiSettings *settings, bool *md5, int *code);
 // "Номер N не существует в базе".
 int numberMissing(const QString &number);
+
+// A change made in one pass over sip.conf (see StreamedPeerEdit), written
+// through the one entry point of data-file writes when the edit changed
+// something (the edit's own verdict comes first). The edit has been produced
+// once afterwards, also when the write failed before the file was read.
+DataWrite::Outcome commitStreamed(const CliRun &run, PeerBase::StreamedPeerEdit &edit, DataWrite::Request change);
+// The context as the dialplan names it, when the dialplan is given, can be
+// read and has it, and the name holds no line break: what set-context and
+// switch then use without a word, in one pass over sip.conf.
+bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out);
 
 } // namespace CliCommands

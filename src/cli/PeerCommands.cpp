@@ -140,7 +140,26 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit &edit, const QStrin
                const std::function<QString()> &unchanged = {})
 {
     const QString &path = run.sources.sip;
-    change.path = path;
+    const DataWrite::Outcome outcome = commitStreamed(run, edit, std::move(change));
+    if (edit.failed())
+        return fail(TextFile::cannotRead(path, edit.error()));
+    if (edit.looksLikePjsip())
+        CliFiles::sayLooksLike(path, SipDriver::Pjsip);
+    CliFiles::sayFindings(outcome, path);
+    if (outcome.written)
+        return CliOutput::Success;
+    if (!edit.changed()) {
+        const QString said = unchanged ? unchanged() : QString();
+        return said.isEmpty() ? numberMissing(number) : fail(said);
+    }
+    return fail(TextFile::cannotWrite(path, outcome.reason));
+}
+
+} // namespace
+
+DataWrite::Outcome commitStreamed(const CliRun &run, PeerBase::StreamedPeerEdit &edit, DataWrite::Request change)
+{
+    change.path = run.sources.sip;
     change.kind = SipDrivers::fileKind(run.sources.driver);
     auto verdict = [&edit](QString *reason) {
         if (edit.failed())
@@ -156,27 +175,14 @@ int streamEdit(const CliRun &run, PeerBase::StreamedPeerEdit &edit, const QStrin
         },
         nullptr, verdict);
     if (!produced) {
-        // The write failed before the file was read: whether the number is
-        // there decides what is said, as when the file is read first.
+        // The write failed before the file was read: what the file holds
+        // decides what is said, as when the file is read first.
         CountingSink counter;
         edit.produce(counter);
     }
-    if (edit.failed())
-        return fail(TextFile::cannotRead(path, edit.error()));
-    if (edit.looksLikePjsip())
-        CliFiles::sayLooksLike(path, SipDriver::Pjsip);
-    CliFiles::sayFindings(outcome, path);
-    if (outcome.written)
-        return CliOutput::Success;
-    if (!edit.changed()) {
-        const QString said = unchanged ? unchanged() : QString();
-        return said.isEmpty() ? numberMissing(number) : fail(said);
-    }
-    return fail(TextFile::cannotWrite(path, outcome.reason));
+    return outcome;
 }
 
-// The context as the dialplan names it, when the dialplan is given, can be
-// read and has it: what set-context then uses without a word.
 bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out)
 {
     CliFiles::Dialplan dialplan;
@@ -184,13 +190,11 @@ bool dialplanContext(const CliRun &run, const QString &context, QByteArray *out)
     if (!run.sources.dialplanMissing.isEmpty() || !CliFiles::readDialplan(run.sources.dialplan, &dialplan, &ignored))
         return false;
     const qsizetype index = DialplanFile::indexOfShown(dialplan.contents, context);
-    if (index < 0)
+    if (index < 0 || PeerBase::holdsLineBreak(dialplan.contents.contexts[index]))
         return false;
     *out = dialplan.contents.contexts[index];
     return true;
 }
-
-} // namespace
 
 int show(const CliRun &run)
 {
@@ -240,7 +244,7 @@ int setContext(const CliRun &run)
     const QString contextText = run.args.arguments.value(1);
     QByteArray context;
     if (!run.dryRun && isAscii(number) && run.sources.sipMissing.isEmpty() && run.sources.driver == SipDriver::ChanSip
-        && dialplanContext(run, contextText, &context) && !PeerBase::holdsLineBreak(context)) {
+        && dialplanContext(run, contextText, &context)) {
         // One pass over the file: the old context and the file's encoding,
         // for the history, are read on the way.
         QString reason;

@@ -71,6 +71,8 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
     x.m_data = data;
     // A section every 64 bytes at most in any real file; reserve grows if not.
     x.m_sections.reserve(size_t(data.size() / 64 + 16));
+    if (!notedKey.isEmpty())
+        x.m_noted.reserve(x.m_sections.capacity());
     ConfigSyntax::CommentFilter filter;
     QByteArray scratch;
     PeerBase::LineWalker reader(data.data(), data.size(), 0, 0, data.size());
@@ -80,6 +82,7 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
         lines = line.index + 1;
         const int depthBefore = filter.depth();
         QByteArrayView content = inLine(filter.filter(line.text, &scratch).content, line.text, scratch);
+        x.m_blocksReach = x.m_blocksReach || filter.depth() != 0;
         if (content.isEmpty())
             continue;
         if (content[0] == '[') {
@@ -111,7 +114,8 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
                 if (header.isAppend())
                     section.flags |= Addition;
             }
-            x.m_itemLists.push_back(header.hasList ? header.list : QByteArrayView());
+            if (header.hasList)
+                x.m_itemLists.emplace_back(qint32(x.m_sections.size()), header.list);
             x.m_sections.push_back(section);
             if (!notedKey.isEmpty())
                 x.m_noted.emplace_back();
@@ -197,23 +201,34 @@ void Sections::resolve()
     m_table.assign(size, -1);
     m_nextFolded.assign(size_t(n), -1);
     m_firstFolded.assign(size_t(n), -1);
-    std::vector<qint32> lastOfName(size, -1);
+    std::vector<qint32> lastOfName(size_t(n), -1); // by the first section of a name: the last so far
     const size_t mask = size - 1;
+    qint32 previous = -1; // the section before (no addition)
     for (qint32 s = 0; s < n; ++s) {
         const Section &section = m_sections[size_t(s)];
         if (section.isAddition())
             continue;
+        // A number's sections mostly follow each other under one name: no hashing then.
+        if (previous >= 0 && ConfigSyntax::equalsNoCase(m_sections[size_t(previous)].name, section.name)) {
+            const qint32 first = m_firstFolded[size_t(previous)];
+            m_nextFolded[size_t(previous)] = s;
+            lastOfName[size_t(first)] = s;
+            m_firstFolded[size_t(s)] = first;
+            previous = s;
+            continue;
+        }
+        previous = s;
         for (size_t slot = foldedHash(section.name) & mask;; slot = (slot + 1) & mask) {
             const qint32 first = m_table[slot];
             if (first < 0) {
                 m_table[slot] = s;
-                lastOfName[slot] = s;
+                lastOfName[size_t(s)] = s;
                 m_firstFolded[size_t(s)] = s;
                 break;
             }
             if (ConfigSyntax::equalsNoCase(m_sections[size_t(first)].name, section.name)) {
-                m_nextFolded[size_t(lastOfName[slot])] = s;
-                lastOfName[slot] = s;
+                m_nextFolded[size_t(lastOfName[size_t(first)])] = s;
+                lastOfName[size_t(first)] = s;
                 m_firstFolded[size_t(s)] = first;
                 break;
             }
@@ -223,8 +238,9 @@ void Sections::resolve()
     // In file order: a header finds only what stands before it, with the
     // templates that additions made so far.
     std::vector<qint32> lastAddition(size_t(n), -1);
-    for (qint32 s = 0; s < n; ++s) {
-        const QByteArrayView list = m_itemLists[size_t(s)];
+    for (const std::pair<qint32, QByteArrayView> &entry : m_itemLists) {
+        const qint32 s = entry.first;
+        const QByteArrayView list = entry.second;
         if (list.isNull())
             continue;
         m_sections[size_t(s)].firstBase = qint32(m_baseList.size());

@@ -109,6 +109,9 @@ public:
     // The file ends inside a block comment ";--": lines added at its end
     // would be comments.
     bool endsInComment() const { return m_endsInComment; }
+    // Some block comment reaches over a line end: a line then may not read
+    // alone as it reads in its section.
+    bool blocksReach() const { return m_blocksReach; }
 
 private:
     // From t on along its chain of names that fold alike: the first named exactly `name`, or -1.
@@ -122,7 +125,7 @@ private:
     std::vector<Section> m_sections;
     std::vector<qint32> m_baseList;
     // Where each section's header items are (resolved once every section is known).
-    std::vector<QByteArrayView> m_itemLists;
+    std::vector<std::pair<qint32, QByteArrayView>> m_itemLists; // (section, list) of those with one
     // Sections (no additions) by the hash of their name in any letter case;
     // those of one name follow each other through m_nextFolded, in file order.
     std::vector<qint32> m_table;
@@ -134,6 +137,7 @@ private:
     Refusal m_refusal;
     bool m_hasDirectives = false;
     bool m_endsInComment = false;
+    bool m_blocksReach = false;
 };
 
 // A comment filter that starts inside `depth` open block comments.

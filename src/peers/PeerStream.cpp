@@ -196,7 +196,7 @@ StreamedPeerEdit StreamedPeerEdit::contextSwitch(const QString &path, const Numb
     const size_t mask = size_t(size - 1);
     qint32 distinct = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArrayView name = list[i];
+        const QByteArrayView name = list[i].trimmed();
         if (name.isEmpty())
             continue; // a blank list line names no section
         for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
@@ -206,7 +206,7 @@ StreamedPeerEdit StreamedPeerEdit::contextSwitch(const QString &path, const Numb
                 edit.m_ids[i] = distinct++;
                 break;
             }
-            if (sameName(list[entry], name)) {
+            if (sameName(list[entry].trimmed(), name)) {
                 edit.m_ids[i] = edit.m_ids[entry];
                 break;
             }
@@ -221,26 +221,30 @@ qint32 StreamedPeerEdit::listed(QByteArrayView name)
     if (name.isEmpty() || m_list.isEmpty())
         return -1;
     // A list in file order (as exported) is met line by line.
-    while (m_nextListed < m_list.size() && m_list[m_nextListed].isEmpty())
+    while (m_nextListed < m_list.size() && m_ids[m_nextListed] < 0)
         ++m_nextListed;
-    if (m_nextListed < m_list.size() && sameName(m_list[m_nextListed], name))
+    if (m_nextListed < m_list.size() && sameName(m_list[m_nextListed].trimmed(), name))
         return m_ids[m_nextListed++];
     const size_t mask = size_t(m_table.size() - 1);
     for (size_t slot = nameHash(name) & mask;; slot = (slot + 1) & mask) {
         const qint32 entry = m_table[qsizetype(slot)];
         if (entry < 0)
             return -1;
-        if (sameName(m_list[entry], name))
+        if (sameName(m_list[entry].trimmed(), name))
             return m_ids[entry];
     }
 }
 
 ContextOutcome StreamedPeerEdit::outcome(qsizetype listLine) const
 {
+    const qint32 id = m_ids[listLine];
+    if (id < 0)
+        return ContextOutcome::Skipped;
     if (m_empty)
         return ContextOutcome::EmptyFile;
-    const qint32 id = m_ids[listLine];
-    return id >= 0 && m_done[id] ? ContextOutcome::Changed : ContextOutcome::NotFound;
+    if (m_done[id] & kChanged)
+        return ContextOutcome::Changed;
+    return m_done[id] & kNamed ? ContextOutcome::NoContextLine : ContextOutcome::NotFound;
 }
 
 void StreamedPeerEdit::produce(ByteSink &sink)
@@ -264,7 +268,7 @@ void StreamedPeerEdit::produce(ByteSink &sink)
     // Each line of a stretch of whole lines, its end found 64 bytes at a time.
     auto ready = [this, &sink, &utf8](const char *data, qsizetype size, bool fileEnd) {
         m_empty = m_empty && size == 0;
-        if (m_kind == Kind::Context)
+        if (m_kind != Kind::Delete)
             utf8.feed(QByteArrayView(data, size));
         m_looksLikePjsip = m_looksLikePjsip || DialectGuess::hasEndpointSection(QByteArrayView(data, size));
         qsizetype lineStart = 0;
@@ -316,7 +320,9 @@ void StreamedPeerEdit::line(const char *text, qsizetype size, ByteSink &sink)
         } else if (m_kind == Kind::Switch) {
             // The same for each number of the list.
             m_current = name.isNull() ? -1 : listed(name);
-            m_inSection = m_current >= 0 && !m_done[m_current];
+            if (m_current >= 0)
+                m_done[m_current] |= kNamed;
+            m_inSection = m_current >= 0 && !(m_done[m_current] & kChanged);
             m_firstBlock = true;
             keep();
         } else {
@@ -342,7 +348,7 @@ void StreamedPeerEdit::line(const char *text, qsizetype size, ByteSink &sink)
                 m_changed = true;
                 m_inSection = false;
                 if (m_kind == Kind::Switch)
-                    m_done[m_current] = 1;
+                    m_done[m_current] |= kChanged;
                 return;
             }
         } else if (size != 0 && !SipRules::isCommentLine(QByteArrayView(text, size))) {

@@ -34,8 +34,10 @@ public:
     // Every header of the number's sections and every line shown of them goes
     // (DeletePeer); reserved sections stay.
     static StreamedPeerEdit deletion(const QString &path, const QByteArray &number);
-    // The context change for every number of a list (SwitchContextByList):
-    // outcome() says, after a production, what became of each list line.
+    // The context change for every number of a list (SwitchContextByList;
+    // each line trimmed of blanks at both ends, a blank one Skipped):
+    // outcome() says, after a production, what became of each list line
+    // (Changed, NotFound, NoContextLine, EmptyFile or Skipped).
     static StreamedPeerEdit contextSwitch(const QString &path, const NumberList &list, const QByteArray &context);
     ContextOutcome outcome(qsizetype listLine) const;
 
@@ -46,7 +48,8 @@ public:
     // What the production read of the file besides. contextChange: whether
     // a header names the number (a number without a context line), the last
     // context line of the number's sections as collectPeer shows them (its
-    // old context) and the file's encoding. Each: whether the file looks
+    // old context) and the file's encoding (contextSwitch: the encoding
+    // too). Each: whether the file looks
     // like PJSIP (see DialectGuess).
     bool named() const { return m_named; }
     const QByteArray &oldContext() const { return m_oldContext; }
@@ -79,7 +82,9 @@ private:
     // line was changed (done), and a table of the distinct numbers by name.
     NumberList m_list;
     FlatArray<qint32> m_ids;
-    FlatArray<quint8> m_done;
+    FlatArray<quint8> m_done; // kNamed and kChanged of each distinct number
+    static constexpr quint8 kNamed = 1; // a header names it
+    static constexpr quint8 kChanged = 2; // its context line was changed
     FlatArray<qint32> m_table; // list line of each distinct number, by hash; -1 where empty
     qsizetype m_nextListed = 0; // the list line a header most likely names next
     qint32 m_current = -1; // the distinct number of the section at hand

@@ -169,6 +169,29 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     const bool inherited = inForce && inForce->inherited;
     if (inForce && (inForce->inherited || inForce->appended))
         inForce = nullptr;
+    Placement p;
+    // With no block comment reaching over lines, the line in force reads the
+    // same alone: rewritten without a walk over the object's lines.
+    if (inForce && !x.blocksReach() && inForce->at >= 0) {
+        PeerBase::LineWalker reader(x.data().data(), x.data().size(), inForce->line, inForce->at, x.data().size());
+        PeerBase::Line l;
+        if (reader.next(&l)) {
+            ConfigSyntax::CommentFilter filter;
+            QByteArray scratch;
+            const QByteArrayView content =
+                AsteriskConfig::inLine(filter.filter(l.text, &scratch).content, l.text, scratch);
+            const std::optional<QByteArray> replaced =
+                within(content, l.text) ? withContent(l.text, content, line) : std::nullopt;
+            if (replaced) {
+                p.kind = Placement::Replace;
+                p.line = l.index;
+                p.at = l.at;
+                p.before = l.text.toByteArray();
+                p.after = *replaced;
+                return p;
+            }
+        }
+    }
     struct Own {
         qsizetype index = -1;
         qsizetype at = -1;
@@ -203,7 +226,6 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
             },
             true);
     }
-    Placement p;
     if (held.index >= 0) {
         if (const std::optional<QByteArray> replaced = withContent(held.text, held.content, line)) {
             p.kind = Placement::Replace;

@@ -481,19 +481,36 @@ Report CheckRun::finish()
     switchTo(kNone);
     m_rules->finish();
 
-    std::stable_sort(m_findings.begin(), m_findings.end(), [](const PendingFinding &x, const PendingFinding &y) {
-        return x.place.file != y.place.file ? x.place.file < y.place.file : x.place.line < y.place.line;
-    });
+    // File order (by file, then line), the findings of one line in the order
+    // they were made: a small record per finding is sorted, not the findings.
+    struct Order {
+        quint32 file;
+        quint32 line;
+        quint32 index;
+        bool operator<(const Order &o) const
+        {
+            return file != o.file ? file < o.file : line != o.line ? line < o.line : index < o.index;
+        }
+    };
+    std::vector<Order> order;
+    order.reserve(size_t(m_findings.size()));
+    for (qsizetype i = 0; i < m_findings.size(); ++i)
+        order.push_back({m_findings[i].place.file, m_findings[i].place.line, quint32(i)});
+    // Mostly in order already: the rules say most findings as the lines come.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
     Report report;
     report.findings.reserve(m_findings.size());
-    for (const PendingFinding &f : std::as_const(m_findings)) {
+    for (const Order &o : order) {
+        const PendingFinding &f = m_findings[o.index];
         Finding out;
         out.file = files[f.place.file];
         out.line = int(f.place.line);
         out.severity = severityOf(f.rule);
         out.text = findingText(f, m_cp1251[f.place.file]);
-        out.key = char(f.rule) + f.a + '\0' + f.b + '\0' + f.c;
-        report.findings.append(out);
+        out.key.reserve(f.a.size() + f.b.size() + f.c.size() + 3);
+        out.key.append(char(f.rule)).append(f.a).append('\0').append(f.b).append('\0').append(f.c);
+        report.findings.append(std::move(out));
     }
     report.contexts = contexts;
     report.contexts.complete = !incomplete;

@@ -91,6 +91,13 @@ struct PendingFinding {
     quint32 related = 0;
 };
 
+} // namespace ConfigCheck
+
+// Moved as bytes when the list of findings grows.
+Q_DECLARE_TYPEINFO(ConfigCheck::PendingFinding, Q_RELOCATABLE_TYPE);
+
+namespace ConfigCheck {
+
 Severity severityOf(Rule rule);
 // The Russian text; decode turns the file's bytes into text.
 QString findingText(const PendingFinding &f, bool cp1251);
@@ -103,6 +110,8 @@ struct Section {
     quint8 kind = 0;
     // The type its first "type" line gives it, as the kind's rules code it.
     quint8 type = 0;
+    // What the kind's rules note of its lines.
+    quint8 flags = 0;
 };
 
 // Where a type the rules do not know came from (see CheckRun::unknownTypes).

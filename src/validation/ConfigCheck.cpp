@@ -1,8 +1,9 @@
 #include "validation/ConfigCheck.h"
 
 #include "validation/CheckRun.h"
+#include "validation/NameIndex.h"
 
-#include <QHash>
+#include <vector>
 
 namespace ConfigCheck {
 
@@ -44,20 +45,60 @@ Report check(Kind kind, QByteArrayView content, const Options &options)
 
 namespace {
 
+// A hash of a finding's file and key.
+quint64 findingHash(const Finding &f)
+{
+    const quint64 file = f.file.isEmpty()
+        ? 0
+        : hash64(QByteArrayView(reinterpret_cast<const char *>(f.file.utf16()), f.file.size() * 2));
+    return hash64(f.key) ^ (file * 0x9E3779B97F4A7C15ull);
+}
+
 QList<Finding> added(const Report &before, const Report &after, Severity severity)
 {
-    QHash<QPair<QString, QByteArray>, int> old;
-    for (const Finding &f : before.findings) {
-        if (f.severity == severity)
-            ++old[{f.file, f.key}];
+    // before's findings of the severity by file and key, each entry with the
+    // count still to be matched: an open table of indexes into before, as a
+    // window's check may compare a hundred thousand findings.
+    struct Slot {
+        quint64 hash = 0;
+        qint32 index = -1; // the first finding of before with this file and key; -1: free
+        qint32 left = 0;
+    };
+    qsizetype count = 0;
+    for (const Finding &f : before.findings)
+        count += f.severity == severity;
+    quint32 size = 16;
+    while (size < 2 * quint64(count))
+        size <<= 1;
+    const quint32 mask = size - 1;
+    std::vector<Slot> table(count > 0 ? size : 0);
+    const auto find = [&](const Finding &f, quint64 hash) -> Slot * {
+        for (quint32 i = quint32(hash) & mask;; i = (i + 1) & mask) {
+            Slot &slot = table[i];
+            if (slot.index < 0)
+                return &slot;
+            const Finding &known = before.findings[slot.index];
+            if (slot.hash == hash && known.key == f.key && known.file == f.file)
+                return &slot;
+        }
+    };
+    for (qsizetype i = 0; i < before.findings.size() && count > 0; ++i) {
+        const Finding &f = before.findings[i];
+        if (f.severity != severity)
+            continue;
+        const quint64 hash = findingHash(f);
+        Slot *slot = find(f, hash);
+        if (slot->index < 0)
+            *slot = {hash, qint32(i), 0};
+        ++slot->left;
     }
     QList<Finding> out;
     for (const Finding &f : after.findings) {
         if (f.severity != severity)
             continue;
-        int &count = old[{f.file, f.key}];
-        if (count > 0)
-            --count;
+        Slot *slot = count > 0 ? find(f, findingHash(f)) : nullptr;
+        if (slot && slot->index >= 0 && slot->left > 0)
+            --slot->left;
         else
             out.append(f);
     }

@@ -42,36 +42,6 @@ bool Header::isAppend() const
     return found;
 }
 
-Header parseHeader(QByteArrayView line)
-{
-    // The reader: the name runs to the first "]"; a "(" right after it opens
-    // the list, which runs to the first ")" after it; anything else after "]"
-    // (or after ")") is not looked at.
-    Header header;
-    const qsizetype close = indexOf(line, ']');
-    if (close < 0) {
-        header.problem = Header::NoClosingBracket;
-        header.name = line.sliced(1);
-        return header;
-    }
-    header.name = line.sliced(1, close - 1);
-    const qsizetype after = close + 1;
-    if (after < line.size() && line[after] == '(') {
-        const qsizetype end = indexOf(line, ')', after + 1);
-        if (end < 0) {
-            header.problem = Header::NoClosingParenthesis;
-            header.list = line.sliced(after + 1);
-            return header;
-        }
-        header.hasList = true;
-        header.list = line.sliced(after + 1, end - after - 1);
-        header.ignored = line.sliced(end + 1);
-    } else {
-        header.ignored = line.sliced(after);
-    }
-    return header;
-}
-
 Directive parseDirective(QByteArrayView line)
 {
     Directive d;
@@ -133,9 +103,20 @@ Assignment parseAssignment(QByteArrayView line, qsizetype known)
 CommentFilter::Line CommentFilter::filter(QByteArrayView line, QByteArray *scratch)
 {
     Line out;
-    if (m_depth == 0 && indexOf(line, ';') < 0) {
-        out.content = strip(line);
-        return out;
+    if (m_depth == 0) {
+        const qsizetype semicolon = indexOf(line, ';');
+        if (semicolon < 0) {
+            out.content = strip(line);
+            return out;
+        }
+        // A plain ";" (not escaped, no "-" beside it, no NUL before it) ends
+        // the line's content, as the loop below would: nothing to copy.
+        if ((semicolon == 0 || (line[semicolon - 1] != '\\' && line[semicolon - 1] != '-'))
+            && (semicolon + 1 == line.size() || line[semicolon + 1] != '-')
+            && !std::memchr(line.data(), 0, size_t(semicolon))) {
+            out.content = strip(line.first(semicolon));
+            return out;
+        }
     }
     // The reader's own loop, on a NUL-terminated copy: it cuts and joins the
     // line in place.

@@ -21,11 +21,20 @@ constexpr int kMaxIncludeDepth = 10;
 
 // Blanks as the reader strips them: space, tab, CR, LF, vertical tab, form feed.
 // Where c first stands in text from from on, or -1: memchr, without the
-// call into the general search of Qt's byte arrays.
+// call into the general search of Qt's byte arrays. Most texts searched are a
+// few bytes of a line (a header, a list of names), shorter than the call is
+// worth.
 inline qsizetype indexOf(QByteArrayView text, char c, qsizetype from = 0)
 {
     if (from >= text.size())
         return -1;
+    if (text.size() - from <= 32) {
+        for (qsizetype i = from; i < text.size(); ++i) {
+            if (text.data()[i] == c)
+                return i;
+        }
+        return -1;
+    }
     const void *at = std::memchr(text.data() + from, c, size_t(text.size() - from));
     return at ? static_cast<const char *>(at) - text.data() : -1;
 }
@@ -75,8 +84,37 @@ struct Header {
 };
 
 // A line that starts with "[". Sets problem when the line would make the
-// reader refuse the file.
-Header parseHeader(QByteArrayView line);
+// reader refuse the file. Inline: a large file is mostly headers and a few
+// lines under each.
+inline Header parseHeader(QByteArrayView line)
+{
+    // The reader: the name runs to the first "]"; a "(" right after it opens
+    // the list, which runs to the first ")" after it; anything else after "]"
+    // (or after ")") is not looked at.
+    Header header;
+    const qsizetype close = indexOf(line, ']');
+    if (close < 0) {
+        header.problem = Header::NoClosingBracket;
+        header.name = line.sliced(1);
+        return header;
+    }
+    header.name = line.sliced(1, close - 1);
+    const qsizetype after = close + 1;
+    if (after < line.size() && line[after] == '(') {
+        const qsizetype end = indexOf(line, ')', after + 1);
+        if (end < 0) {
+            header.problem = Header::NoClosingParenthesis;
+            header.list = line.sliced(after + 1);
+            return header;
+        }
+        header.hasList = true;
+        header.list = line.sliced(after + 1, end - after - 1);
+        header.ignored = line.sliced(end + 1);
+    } else {
+        header.ignored = line.sliced(after);
+    }
+    return header;
+}
 
 // Calls f(HeaderItem) for each item of a header list without allocating.
 template <typename F>

@@ -58,7 +58,6 @@ PjsipChecks::Key PjsipChecks::classify(QByteArrayView name)
 void PjsipChecks::opened(quint32 s)
 {
     setPlainClass(s);
-    m_extra.grow(m_run.sections.size());
     if (!m_open.isEmpty())
         m_open.resize(0);
     m_openNames.clear();
@@ -66,7 +65,6 @@ void PjsipChecks::opened(quint32 s)
 
 void PjsipChecks::inherit(quint32 s, quint32 base)
 {
-    m_extra.grow(m_run.sections.size());
     Section &section = m_run.sections[s];
     const Section &from = m_run.sections[base];
     if (section.type == kNoType && from.type != kNoType) {
@@ -74,11 +72,9 @@ void PjsipChecks::inherit(quint32 s, quint32 base)
         if (from.type == kUnknownType)
             m_run.unknownTypes.insert(s, m_run.unknownTypes.value(base));
     }
-    Extra &extra = m_extra[s];
-    const Extra &inherited = m_extra[base];
-    extra.bits |= inherited.bits;
-    if (inherited.maxContacts >= 0)
-        extra.maxContacts = inherited.maxContacts;
+    section.flags |= from.flags & Inherited;
+    if (from.flags & MaxContacts)
+        section.flags = quint8((section.flags & ~MaxContacts) | (from.flags & MaxContacts));
     if (from.type == kNoType && !m_typeless.isEmpty() && !m_typeless.value(base).lines.isEmpty())
         m_typeless[s].bases.append(base);
 }
@@ -118,16 +114,15 @@ QByteArrayView PjsipChecks::typeText(quint32 s) const
 void PjsipChecks::assignment(quint32 s, const ConfigSyntax::Assignment &a, Place place)
 {
     Section &section = m_run.sections[s];
-    Extra &extra = m_extra[s];
     const Key key = classify(a.name);
     const bool given = !a.value.isEmpty();
     // The last line of a text option decides (an empty value clears it);
     // "+=" only adds to it.
     const auto set = [&](quint8 bit) {
         if (given)
-            extra.bits |= bit;
+            section.flags |= bit;
         else if (a.kind != ConfigSyntax::Assignment::Append)
-            extra.bits &= quint8(~bit);
+            section.flags &= quint8(~bit);
     };
     switch (key.special) {
     case TypeKey:
@@ -143,17 +138,19 @@ void PjsipChecks::assignment(quint32 s, const ConfigSyntax::Assignment &a, Place
         set(HasEndpoint);
         break;
     case MatchKey:
-        extra.bits |= given ? HasMatch : 0;
+        section.flags |= given ? HasMatch : 0;
         break;
     case UsernameKey:
         set(HasUsername);
         break;
     case ContactKey:
-        extra.bits |= given ? HasContact : 0;
+        section.flags |= given ? HasContact : 0;
         break;
-    case MaxContactsKey:
-        extra.maxContacts = a.value.toInt();
+    case MaxContactsKey: {
+        const int max = a.value.toInt();
+        section.flags = quint8((section.flags & ~MaxContacts) | (max > 0 ? TakesContacts : max == 0 ? NoContacts : 0));
         break;
+    }
     default:
         break;
     }
@@ -173,7 +170,6 @@ void PjsipChecks::assignment(quint32 s, const ConfigSyntax::Assignment &a, Place
 void PjsipChecks::closed(quint32 s)
 {
     Section &section = m_run.sections[s];
-    Extra &extra = m_extra[s];
     if (section.type == kNoType && !section.isTemplate)
         takeTypeByName(s);
     if (section.type == kNoType) {
@@ -201,7 +197,7 @@ void PjsipChecks::closed(quint32 s)
         }
         for (const Line &l : std::as_const(m_open))
             line(s, type, l.key, m_openNames.at(l.name), m_openNames.at(l.value), l.place, s);
-        if (!section.isTemplate && !extra.registered)
+        if (!section.isTemplate && !(section.flags & Registered))
             enrol(s, type);
     }
     if (!m_open.isEmpty())
@@ -292,7 +288,7 @@ void PjsipChecks::refer(quint32 s, const char *option, QByteArrayView list, int 
 
 void PjsipChecks::enrol(quint32 s, int type)
 {
-    m_extra[s].registered = true;
+    m_run.sections[s].flags |= Registered;
     Named &object = m_recent[quint64(m_objects.size()) & (kNear - 1)];
     named(&object, m_run.name(s), s, quint8(type + 1), 0);
     std::memcpy(static_cast<void *>(m_objects.appendSlot()), &object, sizeof object);

@@ -50,7 +50,19 @@ private:
         quint32 types = 0;
         Special special = Plain;
     };
-    enum Bit : quint8 { HasEndpoint = 1, HasMatch = 2, HasUsername = 4, HasContact = 8 };
+    // A section's flags: what its lines (and its bases' lines) give it. A
+    // max_contacts below zero counts as none given, as 0 does not.
+    enum Bit : quint8 {
+        HasEndpoint = 1,
+        HasMatch = 2,
+        HasUsername = 4,
+        HasContact = 8,
+        Inherited = HasEndpoint | HasMatch | HasUsername | HasContact,
+        Registered = 16, // counted as an object of its type
+        NoContacts = 32, // max_contacts 0
+        TakesContacts = 64, // max_contacts above 0
+        MaxContacts = NoContacts | TakesContacts,
+    };
 
     // A line of a section not checked yet: its type is not known while the
     // section is open, or it has none (its lines then count in the sections
@@ -60,11 +72,6 @@ private:
         NameRef value;
         Place place;
         Key key;
-    };
-    struct Extra {
-        quint8 bits = 0;
-        bool registered = false; // counted as an object of its type
-        qint32 maxContacts = -1; // -1: not given (0 then)
     };
     // Kept for the few sections that have no type or copy one without.
     struct Typeless {
@@ -130,7 +137,6 @@ private:
     const int m_endpoint, m_aor, m_auth, m_identify, m_registration, m_publish, m_global, m_system;
     KeyCache<Key> m_keys;
     KeyCache<int> m_types;
-    ChunkedList<Extra> m_extra;
     QHash<quint32, Typeless> m_typeless; // by section
     QList<Line> m_open;
     NameArena m_openNames;

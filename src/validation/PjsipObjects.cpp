@@ -41,18 +41,15 @@ void PjsipChecks::resolved(const Named &reference, QByteArrayView name, Place pl
 {
     if (!(reference.flags & 1))
         return;
-    const Extra &aor = m_extra[object];
-    if (aor.maxContacts > 0 || (aor.bits & HasContact))
+    if (m_run.sections[object].flags & (TakesContacts | HasContact))
         return;
     m_run.add(place, Rule::PjsipNoContacts, name, m_run.name(from));
 }
 
 void PjsipChecks::finish()
 {
-    m_extra.grow(m_run.sections.size());
     for (qsizetype i = 0; i < m_run.sections.size(); ++i) {
         const Section &section = m_run.sections[i];
-        const Extra &extra = m_extra[i];
         const quint32 s = quint32(i);
         if (section.isTemplate)
             continue;
@@ -62,11 +59,11 @@ void PjsipChecks::finish()
             const TypeOrigin origin = m_run.unknownTypes.value(s);
             m_run.add(origin.place, Rule::PjsipUnknownType, m_run.name(s), m_run.names.at(origin.value));
         } else if (section.type - 1 == m_identify) {
-            if (!(extra.bits & HasEndpoint))
+            if (!(section.flags & HasEndpoint))
                 m_run.add(section.place, Rule::IdentifyWithoutEndpoint, m_run.name(s));
-            if (!(extra.bits & HasMatch))
+            if (!(section.flags & HasMatch))
                 m_run.add(section.place, Rule::IdentifyWithoutMatch, m_run.name(s));
-        } else if (section.type - 1 == m_auth && !(extra.bits & HasUsername)) {
+        } else if (section.type - 1 == m_auth && !(section.flags & HasUsername)) {
             m_run.add(section.place, Rule::AuthWithoutUsername, m_run.name(s));
         }
     }
@@ -102,28 +99,31 @@ void PjsipChecks::candidates(bool withReferences, FlatArray<Named> *out)
     // The three objects of a number share the name, not the type.
     const auto place = [mask](const Named &n) { return (n.hash + n.type * 0x9E3779B9u) & mask; };
     const qsizetype words = bits / 64;
-    // Seen once, seen twice, named by a reference.
-    ByteBuffer maps(3 * words * qsizetype(sizeof(quint64)));
-    quint64 *const once = reinterpret_cast<quint64 *>(maps.data());
-    quint64 *const twice = once + words;
-    quint64 *const named = twice + words;
-    std::memset(once, 0, size_t(3 * words) * sizeof(quint64));
+    // Seen once and seen twice side by side (one place in memory for both),
+    // then named by a reference when references are asked about.
+    const qsizetype named = referred > 0 ? words : 0;
+    ByteBuffer maps((2 * words + named) * qsizetype(sizeof(quint64)));
+    quint64 *const seen = reinterpret_cast<quint64 *>(maps.data());
+    quint64 *const referredTo = seen + 2 * words;
+    std::memset(seen, 0, size_t(2 * words + named) * sizeof(quint64));
     for (qsizetype i = 0; i < count; ++i) {
         const quint32 b = place(m_objects[i]);
         const quint64 bit = quint64(1) << (b & 63);
-        twice[b >> 6] |= once[b >> 6] & bit;
-        once[b >> 6] |= bit;
+        quint64 *const pair = seen + 2 * (b >> 6);
+        pair[1] |= pair[0] & bit;
+        pair[0] |= bit;
     }
     for (qsizetype i = 0; i < referred; ++i) {
         const quint32 b = place(m_referred[i]);
-        named[b >> 6] |= quint64(1) << (b & 63);
+        referredTo[b >> 6] |= quint64(1) << (b & 63);
     }
     FlatArray<Named> picked;
     picked.reserve(count / 8);
     for (qsizetype i = 0; i < count; ++i) {
         const Named &o = m_objects[i];
         const quint32 b = place(o);
-        if ((twice[b >> 6] | named[b >> 6]) & (quint64(1) << (b & 63)))
+        const quint64 hits = seen[2 * (b >> 6) + 1] | (named ? referredTo[b >> 6] : 0);
+        if (hits & (quint64(1) << (b & 63)))
             picked.append(o);
     }
     sortByHash(picked, picked.size(), out);

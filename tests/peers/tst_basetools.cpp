@@ -3,6 +3,7 @@
 #include "peers/MassSwitch.h"
 #include "peers/NumberTools.h"
 #include "peers/PeerCheck.h"
+#include "peers/PeerStream.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -241,6 +242,16 @@ void TestBaseTools::massSwitch_data()
     QTest::newRow("a context line after a blank line is not found")
         << QByteArray("[100]\r\n\r\ncontext=a\r\n") << QList<QByteArray>{"100"}
         << QStringList{QStringLiteral("Номер: 100 не обработан: у номера нет строки context")} << QByteArray();
+    QTest::newRow("list out of file order, a reserved name, a repeat")
+        << QByteArray("[general]\ncontext=x\n[100]\ncontext=a\n[101]\ncontext=b\n")
+        << QList<QByteArray>{"101", "general", "101", "100"}
+        << QStringList{QStringLiteral("Номер: 101 обработан"), QStringLiteral("Номер: general обработан"),
+                       QStringLiteral("Номер: 101 обработан"), QStringLiteral("Номер: 100 обработан")}
+        << QByteArray("[general]\r\ncontext = night\r\n[100]\r\ncontext = night\r\n[101]\r\ncontext = night\r\n");
+    QTest::newRow("a header without its bracket, a section after the number's")
+        << QByteArray("[100\ncontext=a\n[101](t)\nsecret=x\n\n[101]\ncontext=b") << QList<QByteArray>{"100", "101"}
+        << QStringList{QStringLiteral("Номер: 100 не существует в базе"), QStringLiteral("Номер: 101 обработан")}
+        << QByteArray("[100\r\ncontext=a\r\n[101](t)\r\nsecret=x\r\n\r\n[101]\r\ncontext = night\r\n");
     QTest::newRow("empty list") << three << QList<QByteArray>{} << QStringList{} << QByteArray();
     QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{"100"}
                                 << QStringList{QStringLiteral("Номер: 100")} << QByteArray();
@@ -268,6 +279,24 @@ void TestBaseTools::massSwitch()
     QCOMPARE(result.edits.isEmpty(), written.isEmpty());
     if (!written.isEmpty())
         QCOMPARE(base.render(result.edits), written);
+
+    // The same switch in one pass as the file is read (vestaro-cli).
+    const WorkDir dir;
+    TestFiles::write(QStringLiteral("sip.conf"), file);
+    StreamedPeerEdit edit = StreamedPeerEdit::contextSwitch(QStringLiteral("sip.conf"), list, "night");
+    ByteBuffer bytes;
+    ByteBufferSink sink(&bytes);
+    edit.produce(sink);
+    sink.finish();
+    QVERIFY(!edit.failed());
+    QList<ContextOutcome> streamed;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        streamed.append(edit.outcome(i));
+    QCOMPARE(streamed, result.outcomes);
+    QCOMPARE(edit.changed(), !written.isEmpty());
+    if (!written.isEmpty())
+        QCOMPARE(bytes.toByteArray(), written);
+    QCOMPARE(edit.encoding(), DisplayText::detect(file));
 }
 
 void TestBaseTools::findNumber_data()
