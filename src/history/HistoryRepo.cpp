@@ -10,8 +10,11 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <git2/sys/commit.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +57,43 @@ Git::Signature signature(const HistoryRepo::Person &person)
         < 0)
         return {};
     return Git::Signature(sig);
+}
+
+// The tree of a loose commit, read only as far as its first line ("tree
+// <id>"): a mass change's commit lists every number it touched, hundreds of
+// kilobytes to inflate and hash when read whole, and a write needs no more of
+// its parent. False when that does not work out (a packed commit, another
+// start): the caller then reads the commit whole.
+bool looseCommitTree(git_repository *repo, const git_oid &commitId, git_tree **tree)
+{
+    git_odb *odb = nullptr;
+    if (git_repository_odb(&odb, repo) < 0) {
+        git_error_clear();
+        return false;
+    }
+    git_odb_stream *stream = nullptr;
+    size_t length = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    git_oid treeId;
+    bool found = false;
+    if (git_odb_open_rstream(&stream, &length, &type, odb, &commitId) == 0) {
+        char head[5 + GIT_OID_HEXSZ + 1];
+        size_t got = 0;
+        while (got < sizeof head) {
+            const int n = git_odb_stream_read(stream, head + got, sizeof head - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        found = type == GIT_OBJECT_COMMIT && got == sizeof head && std::memcmp(head, "tree ", 5) == 0
+            && head[sizeof head - 1] == '\n' && git_oid_fromstrn(&treeId, head + 5, GIT_OID_HEXSZ) == 0;
+        git_odb_stream_free(stream);
+    }
+    git_odb_free(odb);
+    found = found && git_tree_lookup(tree, repo, &treeId) == 0;
+    if (!found)
+        git_error_clear();
+    return found;
 }
 
 } // namespace
@@ -125,18 +165,20 @@ bool HistoryRepo::tip(git_oid *id, QString *error) const
 
 bool HistoryRepo::blobOf(const git_oid &commitId, const QString &fileName, git_oid *blob, QString *error) const
 {
-    git_commit *commit = nullptr;
-    if (git_commit_lookup(&commit, m_repo.get(), &commitId) < 0) {
-        if (error)
-            *error = failure(QStringLiteral("изменение %1 не найдено").arg(QString::fromLatin1(Git::toHex(commitId))));
-        return false;
-    }
-    Git::Commit commitHandle(commit);
     git_tree *tree = nullptr;
-    if (git_commit_tree(&tree, commit) < 0) {
-        if (error)
-            *error = failure(QStringLiteral("не удается прочитать изменение"));
-        return false;
+    if (!looseCommitTree(m_repo.get(), commitId, &tree)) {
+        git_commit *commit = nullptr;
+        if (git_commit_lookup(&commit, m_repo.get(), &commitId) < 0) {
+            if (error)
+                *error = failure(QStringLiteral("изменение %1 не найдено").arg(QString::fromLatin1(Git::toHex(commitId))));
+            return false;
+        }
+        Git::Commit commitHandle(commit);
+        if (git_commit_tree(&tree, commit) < 0) {
+            if (error)
+                *error = failure(QStringLiteral("не удается прочитать изменение"));
+            return false;
+        }
     }
     Git::Tree treeHandle(tree);
     const git_tree_entry *entry = git_tree_entry_byname(tree, fileName.toUtf8().constData());
@@ -170,16 +212,17 @@ int HistoryRepo::tryCommit(const NewChange &change, git_oid *id, git_oid *parent
     if (hasParent)
         git_oid_cpy(parentOut, &parentId);
 
-    Git::Commit parent;
     Git::Tree parentTree;
     if (hasParent) {
-        git_commit *commit = nullptr;
         git_tree *tree = nullptr;
-        if (int rc = git_commit_lookup(&commit, repo, &parentId); rc < 0)
-            return rc;
-        parent.reset(commit);
-        if (int rc = git_commit_tree(&tree, commit); rc < 0)
-            return rc;
+        if (!looseCommitTree(repo, parentId, &tree)) {
+            git_commit *commit = nullptr;
+            if (int rc = git_commit_lookup(&commit, repo, &parentId); rc < 0)
+                return rc;
+            const Git::Commit parent(commit);
+            if (int rc = git_commit_tree(&tree, commit); rc < 0)
+                return rc;
+        }
         parentTree.reset(tree);
     }
     git_treebuilder *builder = nullptr;
@@ -192,18 +235,16 @@ int HistoryRepo::tryCommit(const NewChange &change, git_oid *id, git_oid *parent
     git_oid treeId;
     if (int rc = git_treebuilder_write(&treeId, builder); rc < 0)
         return rc;
-    git_tree *tree = nullptr;
-    if (int rc = git_tree_lookup(&tree, repo, &treeId); rc < 0)
-        return rc;
-    Git::Tree treeHandle(tree);
 
     const Git::Signature author = signature(change.author);
     const Git::Signature committer = signature(change.committer);
     if (!author || !committer)
         return -1;
-    const git_commit *parents[] = {parent.get()};
-    if (int rc = git_commit_create(id, repo, nullptr, author.get(), committer.get(), nullptr,
-                                   change.message.constData(), tree, hasParent ? 1 : 0, parents);
+    // By ids: the parent is not read whole (see looseCommitTree); the library
+    // still makes sure the tree and the parent exist.
+    const git_oid *parents[] = {&parentId};
+    if (int rc = git_commit_create_from_ids(id, repo, nullptr, author.get(), committer.get(), nullptr,
+                                            change.message.constData(), &treeId, hasParent ? 1 : 0, parents);
         rc < 0)
         return rc;
     // The branch moves only from the parent this commit was made on: a

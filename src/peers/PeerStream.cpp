@@ -188,8 +188,11 @@ StreamedPeerEdit StreamedPeerEdit::contextSwitch(const QString &path, const Numb
     StreamedPeerEdit edit(Kind::Switch, path, {}, context);
     edit.m_list = list;
     const qsizetype count = list.size();
+    // Up to four fifths full: the table of a list of 100 000 numbers stays
+    // below a megabyte, whose fresh pages would cost more than the probes
+    // the fuller table takes (a list in file order hardly probes at all).
     qsizetype size = 16;
-    while (size < 2 * count)
+    while (size * 4 < count * 5)
         size *= 2;
     edit.m_table.resize(size, -1);
     edit.m_ids.resize(count, -1);

@@ -30,16 +30,16 @@ QByteArrayView Model::typeAt(qint32 s, qsizetype cutoff)
     const AsteriskConfig::Section &section = x[s];
     if (section.firstAddition < 0 || cutoff >= x.lineCount())
         return m_typeText[size_t(s)]; // known already: sections are met in file order
-    for (const qint32 base : x.bases(s)) {
-        const QByteArrayView t = typeAt(base, section.header);
+    for (qint32 i = 0; i < section.baseCount; ++i) {
+        const QByteArrayView t = typeAt(x.base(s, i), section.header);
         if (!t.isNull())
             return t;
     }
     if (!x.noted(s).isNull())
         return x.noted(s);
     for (qint32 a = section.firstAddition; a >= 0 && x[a].header < cutoff; a = x[a].nextAddition) {
-        for (const qint32 base : x.bases(a)) {
-            const QByteArrayView t = typeAt(base, x[a].header);
+        for (qint32 i = 0; i < x[a].baseCount; ++i) {
+            const QByteArrayView t = typeAt(x.base(a, i), x[a].header);
             if (!t.isNull())
                 return t;
         }
@@ -74,19 +74,13 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
                     type = QByteArrayView("", 0);
             }
         } else {
-            for (const qint32 base : x.bases(s)) {
-                type = m.typeAt(base, x[s].header);
-                if (!type.isNull())
-                    break;
-            }
+            for (qint32 i = 0; i < x[s].baseCount && type.isNull(); ++i)
+                type = m.typeAt(x.base(s, i), x[s].header);
             if (type.isNull())
                 type = x.noted(s);
             for (qint32 a = x[s].firstAddition; type.isNull() && a >= 0; a = x[a].nextAddition) {
-                for (const qint32 base : x.bases(a)) {
-                    type = m.typeAt(base, x[a].header);
-                    if (!type.isNull())
-                        break;
-                }
+                for (qint32 i = 0; i < x[a].baseCount && type.isNull(); ++i)
+                    type = m.typeAt(x.base(a, i), x[a].header);
                 if (type.isNull())
                     type = x.noted(a);
             }

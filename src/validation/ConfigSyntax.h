@@ -23,20 +23,44 @@ constexpr int kMaxIncludeDepth = 10;
 // Where c first stands in text from from on, or -1: memchr, without the
 // call into the general search of Qt's byte arrays. Most texts searched are a
 // few bytes of a line (a header, a list of names), shorter than the call is
-// worth.
+// worth: those are searched a word at a time.
 inline qsizetype indexOf(QByteArrayView text, char c, qsizetype from = 0)
 {
-    if (from >= text.size())
+    const qsizetype size = text.size();
+    if (from >= size)
         return -1;
-    if (text.size() - from <= 32) {
-        for (qsizetype i = from; i < text.size(); ++i) {
-            if (text.data()[i] == c)
-                return i;
-        }
-        return -1;
+    const char *p = text.data();
+    if (size - from > 32) {
+        const void *at = std::memchr(p + from, c, size_t(size - from));
+        return at ? static_cast<const char *>(at) - p : -1;
     }
-    const void *at = std::memchr(text.data() + from, c, size_t(text.size() - from));
-    return at ? static_cast<const char *>(at) - text.data() : -1;
+    // Eight bytes at a time: 0x80 in each byte of the word that equals c.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the lowest bit found is the first byte");
+    constexpr quint64 kLow = 0x7F7F7F7F7F7F7F7Full;
+    const quint64 pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+    const auto matches = [&](qsizetype at) {
+        quint64 word;
+        std::memcpy(&word, p + at, 8);
+        const quint64 x = word ^ pattern;
+        return ~(((x & kLow) + kLow) | x | kLow);
+    };
+    qsizetype i = from;
+    for (; i + 8 <= size; i += 8) {
+        if (const quint64 found = matches(i))
+            return i + __builtin_ctzll(found) / 8;
+    }
+    if (i == size)
+        return -1;
+    if (size >= 8) {
+        // The last eight bytes of the text, without those before i.
+        const quint64 found = matches(size - 8) & (~quint64(0) << (8 * (i - (size - 8))));
+        return found ? size - 8 + __builtin_ctzll(found) / 8 : -1;
+    }
+    for (; i < size; ++i) {
+        if (p[i] == c)
+            return i;
+    }
+    return -1;
 }
 
 inline bool isBlank(char c)

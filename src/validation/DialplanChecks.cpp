@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace ConfigCheck {
 
@@ -113,13 +114,31 @@ enum LineKind { Same, Exten, Include, Other, Unknown };
 
 // What the loader does with a line of a context, by its name (any letter
 // case; every name that begins with "same" is a "same").
+// The first four bytes of text in lower case where they are letters (and
+// with bit 0x20 set where not): equal to four letters exactly when the text
+// begins with them in any letter case.
+quint32 lowered4(const char *text)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "word4 lays the letters out as memory holds them");
+    quint32 word;
+    std::memcpy(&word, text, 4);
+    return word | 0x20202020u;
+}
+
+constexpr quint32 word4(const char (&letters)[5])
+{
+    return quint32(quint8(letters[0])) | quint32(quint8(letters[1])) << 8 | quint32(quint8(letters[2])) << 16
+        | quint32(quint8(letters[3])) << 24;
+}
+
 LineKind lineKind(QByteArrayView name)
 {
-    if (name.size() >= 4 && equalsNoCase(name.first(4), "same"))
+    // The two names of nearly every line, compared as a word.
+    if (name.size() >= 4 && lowered4(name.data()) == word4("same"))
         return Same;
     switch (name.size()) {
     case 5:
-        return equalsNoCase(name, "exten") ? Exten : Unknown;
+        return lowered4(name.data()) == word4("exte") && (name[4] | 0x20) == 'n' ? Exten : Unknown;
     case 6:
         return equalsNoCase(name, "switch") ? Other : Unknown;
     case 7:
@@ -323,8 +342,8 @@ private:
     int m_lastPriority = -2;
     qint32 m_current = -1; // the extension of the last "exten" line
     NameRef m_currentName; // as that line writes it
-    QList<Extension> m_extensions;
-    QList<Priority> m_priorities;
+    std::vector<Extension> m_extensions;
+    std::vector<Priority> m_priorities;
     NameArena m_names;
     SectionKeys m_byName; // extension key -> index in m_extensions
     SectionKeys m_labels; // extension index and label -> priority
@@ -363,7 +382,7 @@ qint32 DialplanChecks::extensionNamed(QByteArrayView ext)
     if (const int *known = m_byName.value(key, hash))
         return *known;
     const qint32 index = qint32(m_extensions.size());
-    m_extensions.append({m_names.add(key), hash});
+    m_extensions.push_back({m_names.add(key), hash});
     m_byName.insert(key, hash, 0, index);
     return index;
 }
@@ -460,7 +479,7 @@ void DialplanChecks::addPriority(quint32 s, int number, Place place)
         return;
     }
     const qint32 index = qint32(m_priorities.size());
-    m_priorities.append({number, place.line, -1});
+    m_priorities.push_back({number, place.line, -1});
     if (ext.last >= 0)
         m_priorities[ext.last].next = index;
     else

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void eachWriteIsOneCommit();
     void foundAndOutsideChanges();
     void gitReadsTheHistory();
+    void writesOnALooseOrPackedParent_data();
+    void writesOnALooseOrPackedParent();
     void failedWriteRecordsNothing();
     void refusedWriteRecordsNothing_data();
     void refusedWriteRecordsNothing();
@@ -220,6 +222,54 @@ void TestHistory::gitReadsTheHistory()
     QVERIFY(git(repository, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%b"),
                              QStringLiteral("main~1")})
                 .contains("Номера: 101\nИсточник: окно программы"));
+    QProcess fsck;
+    fsck.start(QStandardPaths::findExecutable(QStringLiteral("git")),
+               {QStringLiteral("--git-dir=") + repository, QStringLiteral("fsck"), QStringLiteral("--strict")});
+    QVERIFY(fsck.waitForFinished(30000));
+    QCOMPARE(fsck.exitCode(), 0);
+}
+
+void TestHistory::writesOnALooseOrPackedParent_data()
+{
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("loose parent with a long message") << false;
+    QTest::newRow("packed parent") << true;
+}
+
+void TestHistory::writesOnALooseOrPackedParent()
+{
+    // A write reads of its parent only the tree; the new change still holds
+    // every other file of the exchange and follows its parent.
+    QFETCH(bool, packed);
+    if (QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty())
+        QSKIP("git is not installed");
+    const QString sip = m_dir->file(QStringLiteral("sip.conf"));
+    const QString dialplan = m_dir->file(QStringLiteral("extensions.conf"));
+    DataWrite::Request save(dialplan, DataWrite::FileKind::Dialplan);
+    save.operation = QStringLiteral("Сохранение плана набора");
+    QVERIFY(DataWrite::commit(save, "[office]\r\nexten => 1,1,Hangup()\r\n").written);
+    QList<QByteArray> many;
+    for (int i = 0; i < 20000; ++i)
+        many.append(QByteArray::number(100000 + i));
+    QVERIFY(DataWrite::commit(request(sip, QStringLiteral("много"), many), kSip).written);
+    const QString repository = HistoryPlace::repositoryPath(HistoryPlace::placeOfFile(sip));
+    if (packed) {
+        auto repo = openHistoryOf(sip);
+        QString error;
+        QVERIFY2(repo && HistoryPack::pack(*repo, &error), qPrintable(error));
+    }
+    QVERIFY(DataWrite::commit(request(sip, QStringLiteral("после")), kSip + "; 2\r\n").written);
+    QCOMPARE(git(repository, {QStringLiteral("log"), QStringLiteral("--format=%s")}),
+             QByteArray("после\nмного\nСохранение плана набора\n"));
+    QCOMPARE(git(repository, {QStringLiteral("show"), QStringLiteral("main:sip.conf")}), kSip + "; 2\r\n");
+    QCOMPARE(git(repository, {QStringLiteral("show"), QStringLiteral("main:extensions.conf")}),
+             QByteArray("[office]\r\nexten => 1,1,Hangup()\r\n"));
+    QCOMPARE(git(repository, {QStringLiteral("show"), QStringLiteral("main~1:sip.conf")}), kSip);
+    auto repo = openHistoryOf(sip);
+    git_oid tip;
+    git_oid blob;
+    QVERIFY(repo->tip(&tip));
+    QVERIFY(repo->blobOf(tip, QStringLiteral("extensions.conf"), &blob));
     QProcess fsck;
     fsck.start(QStandardPaths::findExecutable(QStringLiteral("git")),
                {QStringLiteral("--git-dir=") + repository, QStringLiteral("fsck"), QStringLiteral("--strict")});
