@@ -162,6 +162,17 @@ NumberView viewOf(const Model &model, QByteArrayView number)
     return view;
 }
 
+static Placement replacing(qsizetype line, qsizetype at, QByteArrayView before, const QByteArray &after)
+{
+    Placement p;
+    p.kind = Placement::Replace;
+    p.line = line;
+    p.at = at;
+    p.before = before.toByteArray();
+    p.after = after;
+    return p;
+}
+
 Placement placeOption(const Sections &x, qint32 object, const Effective::Variables &vars, QByteArrayView key,
                       const QList<QByteArrayView> &lastOf, const QByteArray &line, bool replaceInForce)
 {
@@ -182,14 +193,8 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
                 AsteriskConfig::inLine(filter.filter(l.text, &scratch).content, l.text, scratch);
             const std::optional<QByteArray> replaced =
                 within(content, l.text) ? withContent(l.text, content, line) : std::nullopt;
-            if (replaced) {
-                p.kind = Placement::Replace;
-                p.line = l.index;
-                p.at = l.at;
-                p.before = l.text.toByteArray();
-                p.after = *replaced;
-                return p;
-            }
+            if (replaced)
+                return replacing(l.index, l.at, l.text, *replaced);
         }
     }
     struct Own {
@@ -227,14 +232,8 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
             true);
     }
     if (held.index >= 0) {
-        if (const std::optional<QByteArray> replaced = withContent(held.text, held.content, line)) {
-            p.kind = Placement::Replace;
-            p.line = held.index;
-            p.at = held.at;
-            p.before = held.text.toByteArray();
-            p.after = *replaced;
-            return p;
-        }
+        if (const std::optional<QByteArray> replaced = withContent(held.text, held.content, line))
+            return replacing(held.index, held.at, held.text, *replaced);
         if (lastOwn.index < held.index)
             lastOwn = held;
     }

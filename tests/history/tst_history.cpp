@@ -74,6 +74,17 @@ QByteArray git(const QString &repository, const QStringList &arguments)
     return p.readAllStandardOutput();
 }
 
+// The exit code of git's strict check of the repository (-1 when it did not end).
+int fsckStrict(const QString &repository)
+{
+    QProcess fsck;
+    fsck.start(QStandardPaths::findExecutable(QStringLiteral("git")),
+               {QStringLiteral("--git-dir=") + repository, QStringLiteral("fsck"), QStringLiteral("--strict")});
+    if (!fsck.waitForFinished(30000))
+        return -1;
+    return fsck.exitCode();
+}
+
 } // namespace
 
 class TestHistory : public QObject
@@ -222,11 +233,7 @@ void TestHistory::gitReadsTheHistory()
     QVERIFY(git(repository, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%b"),
                              QStringLiteral("main~1")})
                 .contains("Номера: 101\nИсточник: окно программы"));
-    QProcess fsck;
-    fsck.start(QStandardPaths::findExecutable(QStringLiteral("git")),
-               {QStringLiteral("--git-dir=") + repository, QStringLiteral("fsck"), QStringLiteral("--strict")});
-    QVERIFY(fsck.waitForFinished(30000));
-    QCOMPARE(fsck.exitCode(), 0);
+    QCOMPARE(fsckStrict(repository), 0);
 }
 
 void TestHistory::writesOnALooseOrPackedParent_data()
@@ -270,11 +277,7 @@ void TestHistory::writesOnALooseOrPackedParent()
     git_oid blob;
     QVERIFY(repo->tip(&tip));
     QVERIFY(repo->blobOf(tip, QStringLiteral("extensions.conf"), &blob));
-    QProcess fsck;
-    fsck.start(QStandardPaths::findExecutable(QStringLiteral("git")),
-               {QStringLiteral("--git-dir=") + repository, QStringLiteral("fsck"), QStringLiteral("--strict")});
-    QVERIFY(fsck.waitForFinished(30000));
-    QCOMPARE(fsck.exitCode(), 0);
+    QCOMPARE(fsckStrict(repository), 0);
 }
 
 void TestHistory::failedWriteRecordsNothing()
