@@ -38,6 +38,7 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -159,10 +160,19 @@ int main(int argc, char *argv[])
     };
 
     std::printf("%d numbers, %.1f MB, median of %d runs\n", count, double(base.size()) / 1e6, runs);
-    std::printf("  %-36s %10s %10s %10s\n", "", "CPU ms", "wall ms", "peak MB");
+    // The spread of the CPU time beside its median: the lowest and the
+    // highest run (fresh memory makes some runs far slower than the rest).
+    auto extreme = [&](size_t c, bool highest) {
+        double value = results[c].front().cpu;
+        for (const Run &run : results[c])
+            value = highest ? std::max(value, run.cpu) : std::min(value, run.cpu);
+        return value;
+    };
+    std::printf("  %-36s %10s %10s %10s %17s\n", "", "CPU ms", "wall ms", "peak MB", "CPU lowest-highest");
     for (size_t c = 0; c < cases.size(); ++c)
-        std::printf("  %-36s %10.1f %10.1f %10.1f\n", cases[c].name, median(c, &Run::cpu) * 1e3,
-                    median(c, &Run::wall) * 1e3, median(c, &Run::peakMb));
+        std::printf("  %-36s %10.1f %10.1f %10.1f %8.1f-%-8.1f\n", cases[c].name, median(c, &Run::cpu) * 1e3,
+                    median(c, &Run::wall) * 1e3, median(c, &Run::peakMb), extreme(c, false) * 1e3,
+                    extreme(c, true) * 1e3);
 
     bool met = true;
     std::printf("\n  %-44s %8s %8s\n", "", "CPU", "wall");

@@ -1,6 +1,5 @@
 #include "app/ByteBuffer.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -8,7 +7,9 @@
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
+// Large buffers are mapped in whole units of this size, so that one given
+// back fits the next of about the same size.
+constexpr size_t kUnit = size_t(2) << 20;
 
 // Mappings given back and kept for the next buffer: a base written replaces
 // the one it was made from, and the next operation needs as much again.
@@ -88,24 +89,17 @@ size_t roundUp(size_t size, size_t unit)
     return (size + unit - 1) / unit * unit;
 }
 
-// Whole huge pages: a mapping 2 MB aligned, marked for transparent huge pages.
-char *mapHuge(size_t length)
+// A mapping of its own, of ordinary pages. Marking it for transparent huge
+// pages was tried and measured in the command-line tool: a huge page the
+// kernel takes from memory it recycles costs about half the same bytes in
+// small pages, but one it takes from memory not touched for a while costs ten
+// times as much (the zeroing of 2 MB that the host backs afresh), and writes
+// that fill the page cache use up the recycled ones. Small pages cost the
+// same every time.
+char *mapPages(size_t length)
 {
-    // Mapped with a huge page to spare, then trimmed to the aligned part.
-    const size_t span = length + kHugePage;
-    void *raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = uintptr_t(raw);
-    const uintptr_t aligned = roundUp(start, kHugePage);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const uintptr_t end = start + span;
-    if (end > aligned + length)
-        ::munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
-    // Only advice: without huge pages the buffer works all the same.
-    ::madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<char *>(aligned);
+    void *data = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return data == MAP_FAILED ? nullptr : static_cast<char *>(data);
 }
 
 } // namespace
@@ -121,10 +115,10 @@ void ByteBuffer::reserve(qsizetype capacity)
         // An eighth to spare: the pages past the bytes written are never
         // touched (they cost nothing), and a base that grows a little (or its
         // lines' ends become CR LF) still fits the mapping of the one before.
-        size_t length = roundUp(size_t(capacity) + size_t(capacity) / 8, kHugePage);
+        size_t length = roundUp(size_t(capacity) + size_t(capacity) / 8, kUnit);
         fresh = keptMappings().take(length, &length);
         if (!fresh)
-            fresh = mapHuge(length);
+            fresh = mapPages(length);
         mapped = fresh != nullptr;
         room = qsizetype(length);
     }

@@ -7,12 +7,13 @@
 #include <type_traits>
 
 // Bytes of a whole data file, of its rendering or of an index over it. Fresh
-// memory costs most the first time it is touched (a page fault for every 4 KB
-// page), so a large buffer is taken as whole 2 MB pages: its mapping is 2 MB
-// aligned and marked for transparent huge pages, and twenty megabytes cost ten
-// faults instead of five thousand. Small buffers come from the heap. The data
-// file itself is never mapped: a file truncated by another program would end
-// the process.
+// memory costs most the first time it is touched, so a large buffer is a
+// mapping of its own, in whole units of 2 MB, and one given back is kept for
+// the next large buffer of the process: a base written replaces the one it was
+// made from, and its pages are in place already. (Why its pages are ordinary
+// ones and not huge pages: see mapPages in the source.) Small buffers come from
+// the heap. The data file itself is never mapped: a file truncated by another
+// program would end the process.
 class ByteBuffer
 {
 public:
@@ -68,7 +69,7 @@ public:
     }
     void clear() { m_size = 0; }
 
-    // From this size on, buffers are made of whole huge pages.
+    // From this size on, buffers are mappings of their own (see above).
     static constexpr qsizetype kHugeFrom = qsizetype(1) << 20;
 
 private:

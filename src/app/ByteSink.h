@@ -92,7 +92,7 @@ protected:
     qint64 m_passed = 0; // bytes drained so far
 };
 
-// A sink that keeps everything in one ByteBuffer (huge pages for a large one).
+// A sink that keeps everything in one ByteBuffer.
 class ByteBufferSink : public ByteSink
 {
 public:

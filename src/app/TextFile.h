@@ -25,7 +25,7 @@ bool isExistingFile(const QString &path);
 
 // Reads the whole file (through a symlink to its target).
 bool readAll(const QString &path, QByteArray *data, QString *error = nullptr);
-// The same into a buffer made for a large file (whole huge pages). read, when
+// The same into a buffer made for a large file (see ByteBuffer). read, when
 // given, is called after each piece with the bytes read so far (they stay
 // where they are unless the file grew while it was read), for work done on
 // each piece while it is fresh in the processor's cache.

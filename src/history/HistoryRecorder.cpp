@@ -40,7 +40,7 @@ QString loosePath(const QString &objectsFolder, const git_oid &id)
     return objectsFolder + QLatin1Char('/') + QLatin1String(hex.left(2)) + QLatin1Char('/') + QLatin1String(hex.mid(2));
 }
 
-// The whole file at path, into a buffer of whole huge pages when large.
+// The whole file at path, into a buffer made for a large file (see ByteBuffer).
 bool readWhole(const QString &path, ByteBuffer *out)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);

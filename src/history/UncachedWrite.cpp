@@ -11,8 +11,8 @@ namespace {
 // Direct writes start and end on the device's blocks; 4 KB covers every
 // block size in use.
 constexpr qsizetype kAlign = 4096;
-// The buffer: one huge page (see ByteBuffer), room for kMostRoom past a
-// partly filled block.
+// The buffer: a mapping of its own (see ByteBuffer), so aligned to the page
+// as direct writes need, with room for kMostRoom past a partly filled block.
 constexpr qsizetype kCapacity = qsizetype(2) << 20;
 
 } // namespace
