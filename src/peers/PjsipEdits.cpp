@@ -168,7 +168,7 @@ static Placement replacing(qsizetype line, qsizetype at, QByteArrayView before, 
     p.kind = Placement::Replace;
     p.line = line;
     p.at = at;
-    p.before = before.toByteArray();
+    p.before = before;
     p.after = after;
     return p;
 }
@@ -191,6 +191,10 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
             QByteArray scratch;
             const QByteArrayView content =
                 AsteriskConfig::inLine(filter.filter(l.text, &scratch).content, l.text, scratch);
+            // The whole line is its content (mostly so): the new line is the given one.
+            if (!content.isEmpty() && content.data() == l.text.data() && content.size() == l.text.size()
+                && !content.contains("--;"))
+                return replacing(l.index, l.at, l.text, line);
             const std::optional<QByteArray> replaced =
                 within(content, l.text) ? withContent(l.text, content, line) : std::nullopt;
             if (replaced)
@@ -281,7 +285,13 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     return p;
 }
 
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint)
+QByteArray contextLine(const QByteArray &context)
+{
+    return "context = " + context;
+}
+
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint,
+                   const QByteArray *line)
 {
     Edit result;
     if (PeerBase::holdsLineBreak(context)) {
@@ -298,7 +308,7 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
     const Effective::Variables vars = Effective::lastOnly(x, endpoint, "context");
     // The endpoint's own line in force; else a line of its own after its
     // last context line or its header.
-    const Placement p = placeOption(x, endpoint, vars, "context", {"context"}, "context = " + context, true);
+    const Placement p = placeOption(x, endpoint, vars, "context", {"context"}, line ? *line : contextLine(context), true);
     result.line = p.line;
     switch (p.kind) {
     case Placement::Replace:
