@@ -112,18 +112,21 @@ LineEdits sorted(LineEdits edits)
 {
     // Stable: insertions at one place keep the order they were made in, and
     // come before a change of the line they stand before.
-    std::stable_sort(edits.begin(), edits.end(), [](const LineEdit &a, const LineEdit &b) {
+    const auto before = [](const LineEdit &a, const LineEdit &b) {
         if (a.first != b.first)
             return a.first < b.first;
         return a.count < b.count;
-    });
+    };
+    // A list in file order (a switch over a list in file order) is in order already.
+    if (!std::is_sorted(edits.cbegin(), edits.cend(), before))
+        std::stable_sort(edits.begin(), edits.end(), before);
     LineEdits out;
     out.reserve(edits.size());
-    for (const LineEdit &e : edits) {
+    for (LineEdit &e : edits) {
         if (!out.isEmpty() && e.count == 0 && out.last().count == 0 && out.last().first == e.first)
             out.last().lines.append(e.lines);
         else
-            out.append(e);
+            out.append(std::move(e));
     }
     return out;
 }
