@@ -38,6 +38,41 @@ QList<QByteArray> numbersOf(const QByteArray &bytes)
     return NumberBase(ParsedBase(bytes), SipDriver::Pjsip).numbers().toList();
 }
 
+bool sameVariables(const Effective::Variables &a, const Effective::Variables &b)
+{
+    if (a.list().size() != b.list().size())
+        return false;
+    for (qsizetype i = 0; i < a.list().size(); ++i) {
+        const Effective::Variable &v = a.list()[i];
+        const Effective::Variable &w = b.list()[i];
+        if (v.name != w.name || v.value != w.value || v.line != w.line || v.at != w.at || v.section != w.section
+            || v.inherited != w.inherited || v.object != w.object || v.appended != w.appended)
+            return false;
+    }
+    return true;
+}
+
+// The same sections where both files have lines (a file with a block comment
+// is read line by line through the comment filter; one without, by a quicker way).
+bool sameSections(const AsteriskConfig::Sections &a, const AsteriskConfig::Sections &b)
+{
+    if (a.count() != b.count() || a.refusal().line != b.refusal().line || a.refusal().text != b.refusal().text
+        || a.hasDirectives() != b.hasDirectives() || a.notedAppended() != b.notedAppended())
+        return false;
+    for (qsizetype s = 0; s < a.count(); ++s) {
+        const AsteriskConfig::Section &x = a[s];
+        const AsteriskConfig::Section &y = b[s];
+        if (x.header != y.header || x.at != y.at || x.name != y.name || x.target != y.target
+            || x.baseCount != y.baseCount || x.firstAddition != y.firstAddition || x.nextAddition != y.nextAddition
+            || x.depth != y.depth || x.flags != y.flags || a.bases(s) != b.bases(s) || a.noted(s) != b.noted(s)
+            || a.firstNamedAs(qint32(s)) != b.firstNamedAs(qint32(s)) || a.nextNamed(qint32(s)) != b.nextNamed(qint32(s)))
+            return false;
+        if (s + 1 < a.count() && (x.end != y.end || x.endAt != y.endAt))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The input is a file, optionally followed by a NUL and a text that serves as
@@ -53,9 +88,16 @@ QString pjsipOperations(const QByteArray &data)
     const QList<QByteArray> numbers = base.numbers().toList();
     QString broken;
 
-    // Every section's values can be taken (templates, additions, "+=").
-    for (qsizetype s = 0; s < x.count() && s < 64; ++s)
-        Effective::of(x, s);
+    // Every section's values can be taken (templates, additions, "+="), and
+    // read the same with copied sections read once.
+    Effective::Copies copies;
+    for (qsizetype s = 0; s < x.count() && s < 64; ++s) {
+        const Effective::Variables plain = Effective::of(x, s);
+        const Effective::Variables once = Effective::of(x, s, &copies);
+        FUZZ_EXPECT(sameVariables(plain, once), "values read with copies read once differ");
+    }
+    FUZZ_EXPECT(sameSections(x, *AsteriskConfig::Sections::read(parsed.data().toByteArray() + "\n;-- --;\n", "type")),
+                "the sections read differently with a block comment at the end");
     // A file Asterisk refuses as a whole is read, not changed by these rules.
     if (numbers.isEmpty() || x.refusal().refused())
         return {};

@@ -1,5 +1,6 @@
 #include "peers/ConfigSections.h"
 
+#include "peers/ByteMasks.h"
 #include "peers/EffectiveValues.h"
 
 #include <cstring>
@@ -33,6 +34,32 @@ quint32 foldedHash(QByteArrayView name)
 bool within(QByteArrayView part, QByteArrayView whole)
 {
     return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
+}
+
+// Whether some block comment mark may stand in the data: ";--" not followed
+// by another "-" (an opening) or "--;" (an end). Without one no block comment
+// opens or closes, and every line is read with none open. Looked for 64
+// bytes at a time: pairs of dashes are rare.
+bool hasBlockMarks(QByteArrayView data)
+{
+    const char *p = data.data();
+    const qsizetype size = data.size();
+    auto at = [&](qsizetype i) { return i >= 0 && i < size ? p[i] : '\0'; };
+    // i and i + 1 are dashes.
+    auto marks = [&](qsizetype i) { return (at(i - 1) == ';' && at(i + 2) != '-') || at(i + 2) == ';'; };
+    bool lastDash = false;
+    for (qsizetype b = 0; b < size; b += 64) {
+        const ByteMasks::Block block(p + b, size - b);
+        const quint64 dashes = block.equal('-');
+        if (lastDash && (dashes & 1) && marks(b - 1))
+            return true;
+        lastDash = dashes >> 63;
+        for (quint64 pairs = dashes & (dashes >> 1); pairs; pairs &= pairs - 1) {
+            if (marks(b + ByteMasks::lowestBit(pairs)))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -78,8 +105,24 @@ std::shared_ptr<const Sections> Sections::read(QByteArrayView data, QByteArrayVi
     PeerBase::LineWalker reader(data.data(), data.size(), 0, 0, data.size());
     Line line;
     qsizetype lines = 0;
+    // With no block comment in the file, a line whose first character after
+    // blanks cannot begin a comment, a header, a directive, an escape or the
+    // noted key is skipped below once a section is open: known from that
+    // character alone.
+    const bool plain = !hasBlockMarks(data);
     while (reader.next(&line)) {
         lines = line.index + 1;
+        if (plain && !x.m_sections.empty()) {
+            const char *p = line.text.data();
+            const char *end = p + line.text.size();
+            while (p < end && ConfigSyntax::isBlank(*p))
+                ++p;
+            if (p == end)
+                continue;
+            const char c = *p;
+            if (c != ';' && c != '[' && c != '#' && c != '\\' && (notedKey.isEmpty() || folded(c) != notedKey[0]))
+                continue;
+        }
         const int depthBefore = filter.depth();
         QByteArrayView content = inLine(filter.filter(line.text, &scratch).content, line.text, scratch);
         x.m_blocksReach = x.m_blocksReach || filter.depth() != 0;
@@ -203,13 +246,29 @@ void Sections::resolve()
     m_firstFolded.assign(size_t(n), -1);
     std::vector<qint32> lastOfName(size_t(n), -1); // by the first section of a name: the last so far
     const size_t mask = size - 1;
+    // A number's sections mostly follow each other under one name: only the
+    // first of such a run is hashed. The slots of the runs are known first,
+    // so that the table's line for a run a few ahead is on its way from
+    // memory while this one is placed.
+    std::vector<std::pair<qint32, quint32>> runs; // (first section of a run, its slot)
+    runs.reserve(size_t(n) / 2 + 1);
     qint32 previous = -1; // the section before (no addition)
     for (qint32 s = 0; s < n; ++s) {
         const Section &section = m_sections[size_t(s)];
         if (section.isAddition())
             continue;
-        // A number's sections mostly follow each other under one name: no hashing then.
-        if (previous >= 0 && ConfigSyntax::equalsNoCase(m_sections[size_t(previous)].name, section.name)) {
+        if (previous < 0 || !ConfigSyntax::equalsNoCase(m_sections[size_t(previous)].name, section.name))
+            runs.emplace_back(s, quint32(foldedHash(section.name) & mask));
+        previous = s;
+    }
+    constexpr size_t kAhead = 8;
+    size_t run = 0;
+    previous = -1;
+    for (qint32 s = 0; s < n; ++s) {
+        const Section &section = m_sections[size_t(s)];
+        if (section.isAddition())
+            continue;
+        if (run == runs.size() || runs[run].first != s) {
             const qint32 first = m_firstFolded[size_t(previous)];
             m_nextFolded[size_t(previous)] = s;
             lastOfName[size_t(first)] = s;
@@ -217,8 +276,12 @@ void Sections::resolve()
             previous = s;
             continue;
         }
+        const size_t start = runs[run].second;
+        if (run + kAhead < runs.size())
+            __builtin_prefetch(&m_table[runs[run + kAhead].second]);
+        ++run;
         previous = s;
-        for (size_t slot = foldedHash(section.name) & mask;; slot = (slot + 1) & mask) {
+        for (size_t slot = start;; slot = (slot + 1) & mask) {
             const qint32 first = m_table[slot];
             if (first < 0) {
                 m_table[slot] = s;

@@ -25,6 +25,10 @@ Seek ownLast(const Sections &sections, qsizetype s, QByteArrayView name, bool in
             const QByteArrayView content = l.content;
             if (appended || content.isEmpty() || content[0] == '[' || content[0] == '#')
                 return;
+            // Unescaped, a name begins where the content does: a line whose
+            // first letter differs cannot set the name.
+            if (name.isEmpty() || (content[0] != '\\' && !ConfigSyntax::equalsNoCase(content.first(1), name.first(1))))
+                return;
             const ConfigSyntax::Assignment a = ConfigSyntax::parseAssignment(content);
             if (a.badEscape || a.kind == ConfigSyntax::Assignment::NoEquals || a.name.isEmpty()
                 || !ConfigSyntax::equalsNoCase(a.name, name))

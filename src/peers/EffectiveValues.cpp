@@ -84,13 +84,19 @@ void addOwnLines(const Sections &sections, qsizetype s, Variables *vars, qsizety
 
 // Section s's variables as they stood when line `cutoff` was read, added
 // after those already there (from `floor` on, what s's own "+=" may reach).
-void collect(const Sections &sections, qsizetype s, qsizetype cutoff, Variables *vars, qsizetype floor)
+void collect(const Sections &sections, qsizetype s, qsizetype cutoff, Variables *vars, qsizetype floor,
+             Copies *copies)
 {
     const AsteriskConfig::Section &section = sections[s];
     auto inherit = [&](qint32 from, qsizetype at) {
         QList<Variable> &list = vars->list();
         const qsizetype start = list.size();
-        collect(sections, from, at, vars, start);
+        // What a copied section hands down is its own block of the list:
+        // its "+=" reach no further back.
+        if (const Variables *known = copies ? copies->handedDown(sections, from) : nullptr)
+            list.append(known->list());
+        else
+            collect(sections, from, at, vars, start, copies);
         for (qsizetype i = start; i < list.size(); ++i)
             list[i].inherited = true;
     };
@@ -166,13 +172,37 @@ Variables at(const Sections &sections, qsizetype s, qsizetype cutoff)
 {
     Variables vars;
     vars.list().reserve(32);
-    collect(sections, s, cutoff, &vars, 0);
+    collect(sections, s, cutoff, &vars, 0, nullptr);
     return vars;
 }
 
-Variables of(const Sections &sections, qsizetype s)
+Variables of(const Sections &sections, qsizetype s, Copies *copies)
 {
-    return at(sections, s, sections.lineCount());
+    Variables vars;
+    readInto(sections, s, &vars, copies);
+    return vars;
+}
+
+void readInto(const Sections &sections, qsizetype s, Variables *into, Copies *copies)
+{
+    into->clear();
+    if (into->list().capacity() < 32)
+        into->list().reserve(32);
+    collect(sections, s, sections.lineCount(), into, 0, copies);
+}
+
+const Variables *Copies::handedDown(const Sections &sections, qint32 s)
+{
+    if (sections[s].firstAddition >= 0)
+        return nullptr;
+    std::unique_ptr<Variables> &known = m_known[s];
+    if (!known) {
+        known = std::make_unique<Variables>();
+        collect(sections, s, sections[s].header, known.get(), 0, this);
+        for (Variable &v : known->list())
+            v.inherited = true;
+    }
+    return known.get();
 }
 
 bool fitsAddition(const Sections &sections, qsizetype s, qsizetype cutoff, QByteArrayView filter)

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <memory>
+#include <unordered_map>
 
 // What a section of a configuration file holds once Asterisk has read the
 // file: the lines of the sections it copies (as they stood when its header
@@ -49,6 +51,12 @@ public:
 
     // Building (Effective's own functions).
     void add(Variable variable) { m_list.append(variable); }
+    // Empties the list, keeping its room for the next reading.
+    void clear()
+    {
+        m_list.clear();
+        m_held.clear();
+    }
     QList<Variable> &list() { return m_list; }
     // The bytes, held here unless they are the file's own.
     QByteArrayView keep(QByteArrayView bytes, QByteArrayView file);
@@ -59,8 +67,30 @@ private:
     QList<QByteArray> m_held;
 };
 
-// The variables of section s once the whole file is read.
-Variables of(const AsteriskConfig::Sections &sections, qsizetype s);
+// What the sections that others copy hand down, each read once: a template
+// copied by thousands of objects is not read again for each. Variables read
+// with it may hold views into it, so it must outlive them; it belongs to one
+// Sections and one thread.
+class Copies
+{
+public:
+    Copies() = default;
+    Copies(const Copies &) = delete;
+    Copies &operator=(const Copies &) = delete;
+    // What section s hands down to a section that copies it; null when s
+    // has additions (what it hands down then depends on where the copy stands).
+    const Variables *handedDown(const AsteriskConfig::Sections &sections, qint32 s);
+
+private:
+    std::unordered_map<qint32, std::unique_ptr<Variables>> m_known;
+};
+
+// The variables of section s once the whole file is read; copies, when
+// given, reads each copied section once.
+Variables of(const AsteriskConfig::Sections &sections, qsizetype s, Copies *copies = nullptr);
+// The same into *into, whose earlier content goes (its room stays: one
+// Variables read again for each of many sections allocates once).
+void readInto(const AsteriskConfig::Sections &sections, qsizetype s, Variables *into, Copies *copies = nullptr);
 // The variables of section s as they stood when line `cutoff` was read: its
 // additions below that line not yet met.
 Variables at(const AsteriskConfig::Sections &sections, qsizetype s, qsizetype cutoff);

@@ -225,12 +225,13 @@ MassSwitch SwitchContextByList(const NumberBase &base, const NumberList &numbers
     LineEdits edits;
     std::vector<bool> done(size_t(base.pjsip().sections().count()), false);
     qsizetype hint = 0;
+    const QByteArray line = Pjsip::contextLine(context);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QByteArrayView number = QByteArrayView(numbers[i]).trimmed();
         if (number.isEmpty()) {
             result.outcomes.append(ContextOutcome::Skipped);
         } else {
-            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context, &hint);
+            Pjsip::Edit edit = Pjsip::changeContext(base.pjsip(), number, context, &hint, &line);
             result.outcomes.append(contextOutcome(edit.outcome));
             if (edit.object >= 0 && !done[size_t(edit.object)]) {
                 done[size_t(edit.object)] = true;

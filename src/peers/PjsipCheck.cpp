@@ -4,6 +4,7 @@
 #include "peers/PjsipEdits.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <iterator>
 
@@ -15,9 +16,9 @@ namespace {
 
 // The codecs the options leave, in the reader's order: "disallow = all"
 // clears the list, "allow" adds, any other "disallow" takes away.
-QList<QByteArrayView> codecs(const Effective::Variables &vars, bool ownOnly)
+QVarLengthArray<QByteArrayView, 16> codecs(const Effective::Variables &vars, bool ownOnly)
 {
-    QList<QByteArrayView> list;
+    QVarLengthArray<QByteArrayView, 16> list;
     for (const Effective::Variable &v : vars.list()) {
         if (ownOnly && v.inherited)
             continue;
@@ -98,6 +99,10 @@ private:
     QHash<qsizetype, qsizetype> m_replacing; // by line: the edit that replaces it
     QHash<quint64, QByteArray> m_set; // slot(object, key) -> value the check gave it
     qsizetype m_hint = 0; // where the next number is tried first (Model::endpointOf)
+    Effective::Copies m_copies; // templates read once for every number
+    // Read again for each number and object, allocated once.
+    Effective::Variables m_endpointVars;
+    Effective::Variables m_objectVars;
 };
 
 bool Checker::set(NumberCheck *row, qint32 object, const Effective::Variables &vars, QByteArrayView key,
@@ -109,7 +114,7 @@ bool Checker::set(NumberCheck *row, qint32 object, const Effective::Variables &v
     switch (p.kind) {
     case Placement::Replace: {
         // A line replaced before (a shared object) shows as it was then.
-        const QByteArray before = m_replaced.value(p.line, p.before);
+        const QByteArray before = m_replaced.value(p.line, p.before.toByteArray());
         m_replaced.insert(p.line, p.after);
         const auto known = m_replacing.constFind(p.line);
         if (known != m_replacing.constEnd()) {
@@ -138,8 +143,8 @@ NumberCheck Checker::check(const QByteArray &number)
 {
     NumberCheck row;
     row.number = number;
-    Effective::Variables vars;
-    const NumberObjects o = m_model.objectsOf(number, &m_hint, &vars);
+    const Effective::Variables &vars = m_endpointVars;
+    const NumberObjects o = m_model.linksOf(number, &m_hint, &m_endpointVars, &m_copies);
     if (o.endpoints.isEmpty()) {
         ++row.errorCount;
         row.reported.append(QStringLiteral("номера нет в базе"));
@@ -168,7 +173,8 @@ NumberCheck Checker::check(const QByteArray &number)
     // An aor takes a registration only with room for a contact (0, the
     // default, answers every REGISTER with 403); a fixed contact needs none.
     for (const qint32 aor : o.aors) {
-        const Effective::Variables aorVars = Effective::of(m_x, aor);
+        Effective::readInto(m_x, aor, &m_objectVars, &m_copies);
+        const Effective::Variables &aorVars = m_objectVars;
         const std::optional<QByteArray> given = earlier(aor, "max_contacts");
         bool ok = false;
         const int max = given ? given->toInt(&ok) : aorVars.value("max_contacts").toByteArray().trimmed().toInt(&ok);
@@ -203,7 +209,8 @@ NumberCheck Checker::check(const QByteArray &number)
     }
 
     for (const qint32 auth : o.auths) {
-        const Effective::Variables authVars = Effective::of(m_x, auth);
+        Effective::readInto(m_x, auth, &m_objectVars, &m_copies);
+        const Effective::Variables &authVars = m_objectVars;
         if (authVars.value("username").isEmpty() && !earlier(auth, "username")) {
             ++row.emptyCount;
             set(&row, auth, authVars, "username", {"username"}, number, true);

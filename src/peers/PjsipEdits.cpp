@@ -112,18 +112,21 @@ LineEdits sorted(LineEdits edits)
 {
     // Stable: insertions at one place keep the order they were made in, and
     // come before a change of the line they stand before.
-    std::stable_sort(edits.begin(), edits.end(), [](const LineEdit &a, const LineEdit &b) {
+    const auto before = [](const LineEdit &a, const LineEdit &b) {
         if (a.first != b.first)
             return a.first < b.first;
         return a.count < b.count;
-    });
+    };
+    // A list in file order (a switch over a list in file order) is in order already.
+    if (!std::is_sorted(edits.cbegin(), edits.cend(), before))
+        std::stable_sort(edits.begin(), edits.end(), before);
     LineEdits out;
     out.reserve(edits.size());
-    for (const LineEdit &e : edits) {
+    for (LineEdit &e : edits) {
         if (!out.isEmpty() && e.count == 0 && out.last().count == 0 && out.last().first == e.first)
             out.last().lines.append(e.lines);
         else
-            out.append(e);
+            out.append(std::move(e));
     }
     return out;
 }
@@ -168,7 +171,7 @@ static Placement replacing(qsizetype line, qsizetype at, QByteArrayView before, 
     p.kind = Placement::Replace;
     p.line = line;
     p.at = at;
-    p.before = before.toByteArray();
+    p.before = before;
     p.after = after;
     return p;
 }
@@ -191,6 +194,10 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
             QByteArray scratch;
             const QByteArrayView content =
                 AsteriskConfig::inLine(filter.filter(l.text, &scratch).content, l.text, scratch);
+            // The whole line is its content (mostly so): the new line is the given one.
+            if (!content.isEmpty() && content.data() == l.text.data() && content.size() == l.text.size()
+                && !content.contains("--;"))
+                return replacing(l.index, l.at, l.text, line);
             const std::optional<QByteArray> replaced =
                 within(content, l.text) ? withContent(l.text, content, line) : std::nullopt;
             if (replaced)
@@ -281,7 +288,13 @@ Placement placeOption(const Sections &x, qint32 object, const Effective::Variabl
     return p;
 }
 
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint)
+QByteArray contextLine(const QByteArray &context)
+{
+    return "context = " + context;
+}
+
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint,
+                   const QByteArray *line)
 {
     Edit result;
     if (PeerBase::holdsLineBreak(context)) {
@@ -298,7 +311,7 @@ Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &
     const Effective::Variables vars = Effective::lastOnly(x, endpoint, "context");
     // The endpoint's own line in force; else a line of its own after its
     // last context line or its header.
-    const Placement p = placeOption(x, endpoint, vars, "context", {"context"}, "context = " + context, true);
+    const Placement p = placeOption(x, endpoint, vars, "context", {"context"}, line ? *line : contextLine(context), true);
     result.line = p.line;
     switch (p.kind) {
     case Placement::Replace:

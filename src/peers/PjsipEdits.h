@@ -64,7 +64,11 @@ struct Edit {
 // indentation and trailing comment kept); without one of its own (the value
 // comes from a template, or there is none) the line is added right after the
 // endpoint's header, so no other number changes. hint: see Model::endpointOf.
-Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint = nullptr);
+// line: contextLine(context), made once by a caller that changes many numbers.
+Edit changeContext(const Model &model, QByteArrayView number, const QByteArray &context, qsizetype *hint = nullptr,
+                   const QByteArray *line = nullptr);
+// The line a context change writes.
+QByteArray contextLine(const QByteArray &context);
 
 // The number's edited text (as viewOf shows it) mapped back onto its
 // sections: the headers must stand as they are, in the same order; each
@@ -103,7 +107,7 @@ struct Placement {
     qsizetype line = -1; // the line replaced, or the one the new line follows
     qsizetype at = -1; // where that line begins
     qsizetype next = -1; // where the line after it begins
-    QByteArray before; // the line replaced
+    QByteArrayView before; // the line replaced (a view into the file)
     QByteArray after; // its new text, or the new line
 };
 Placement placeOption(const AsteriskConfig::Sections &sections, qint32 object, const Effective::Variables &vars,

@@ -109,12 +109,6 @@ std::shared_ptr<const Model> Model::build(QByteArrayView data)
     return model;
 }
 
-bool Model::isObject(qsizetype s) const
-{
-    const AsteriskConfig::Section &section = (*m_sections)[s];
-    return !section.isAddition() && !section.isTemplate();
-}
-
 Type Model::type(qsizetype s) const
 {
     const AsteriskConfig::Section &section = (*m_sections)[s];
@@ -241,6 +235,26 @@ QList<qint32> Model::referencesTo(QByteArrayView name, Type type) const
 
 NumberObjects Model::objectsOf(QByteArrayView number, qsizetype *hint, Effective::Variables *endpointVars) const
 {
+    NumberObjects o = linksOf(number, hint, endpointVars);
+    if (o.endpoints.isEmpty())
+        return o;
+    const AsteriskConfig::Sections &x = *m_sections;
+    o.identifies = identifiesOf(number);
+    for (const QList<qint32> *objects : {&o.endpoints, &o.auths, &o.aors, &o.identifies}) {
+        for (const qint32 s : *objects) {
+            o.sections.append(s);
+            for (qint32 a = x[s].firstAddition; a >= 0; a = x[a].nextAddition)
+                o.sections.append(a);
+        }
+    }
+    std::sort(o.sections.begin(), o.sections.end());
+    o.sections.erase(std::unique(o.sections.begin(), o.sections.end()), o.sections.end());
+    return o;
+}
+
+NumberObjects Model::linksOf(QByteArrayView number, qsizetype *hint, Effective::Variables *endpointVars,
+                             Effective::Copies *copies) const
+{
     NumberObjects o;
     const AsteriskConfig::Sections &x = *m_sections;
     const qint32 endpoint = endpointOf(number, hint);
@@ -254,7 +268,7 @@ NumberObjects Model::objectsOf(QByteArrayView number, qsizetype *hint, Effective
     }
     Effective::Variables own;
     Effective::Variables &vars = endpointVars ? *endpointVars : own;
-    vars = Effective::of(x, endpoint);
+    Effective::readInto(x, endpoint, &vars, copies);
     auto collect = [&](QByteArrayView option, Type type, QList<qint32> *found, QList<QByteArray> *missing) {
         const Effective::Variable *v = vars.last(option);
         Effective::forEachComma(v ? v->value : QByteArrayView(), [&](QByteArrayView name) {
@@ -268,17 +282,6 @@ NumberObjects Model::objectsOf(QByteArrayView number, qsizetype *hint, Effective
     };
     o.hasAuthLine = collect("auth", Type::Auth, &o.auths, &o.missingAuths);
     o.hasAorsLine = collect("aors", Type::Aor, &o.aors, &o.missingAors);
-    o.identifies = identifiesOf(number);
-
-    for (const QList<qint32> *objects : {&o.endpoints, &o.auths, &o.aors, &o.identifies}) {
-        for (const qint32 s : *objects) {
-            o.sections.append(s);
-            for (qint32 a = x[s].firstAddition; a >= 0; a = x[a].nextAddition)
-                o.sections.append(a);
-        }
-    }
-    std::sort(o.sections.begin(), o.sections.end());
-    o.sections.erase(std::unique(o.sections.begin(), o.sections.end()), o.sections.end());
     return o;
 }
 

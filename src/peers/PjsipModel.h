@@ -50,7 +50,11 @@ public:
     Type type(qsizetype s) const;
     // The value of the "type" variable (the type's name as the file writes it).
     QByteArrayView typeText(qsizetype s) const { return m_typeText[size_t(s)]; }
-    bool isObject(qsizetype s) const;
+    bool isObject(qsizetype s) const
+    {
+        const AsteriskConfig::Section &section = (*m_sections)[s];
+        return !section.isAddition() && !section.isTemplate();
+    }
 
     // The first endpoint section of each number, in file order.
     const std::vector<qint32> &numberSections() const { return m_numbers; }
@@ -67,6 +71,11 @@ public:
     // there is none).
     NumberObjects objectsOf(QByteArrayView number, qsizetype *hint = nullptr,
                             Effective::Variables *endpointVars = nullptr) const;
+    // The same without identifies and sections (what a check of the
+    // number's registration needs): its endpoints, auths and aors; the
+    // endpoint's variables read with copies (see Effective::of).
+    NumberObjects linksOf(QByteArrayView number, qsizetype *hint, Effective::Variables *endpointVars,
+                          Effective::Copies *copies = nullptr) const;
     // The identify objects whose "endpoint" is exactly that name.
     QList<qint32> identifiesOf(QByteArrayView endpoint) const;
     // The objects that name an auth (an endpoint's "auth" or "outbound_auth",

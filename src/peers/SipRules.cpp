@@ -91,9 +91,12 @@ bool passesIntegerTest(QByteArrayView name)
             return false;
         if (digit >= radix)
             return false;
-        if (value > (limit - quint64(digit)) / quint64(radix))
+        // value * radix + digit within the limit, without a division per digit.
+        quint64 next;
+        if (__builtin_mul_overflow(value, quint64(radix), &next) || __builtin_add_overflow(next, quint64(digit), &next)
+            || next > limit)
             return false;
-        value = value * quint64(radix) + quint64(digit);
+        value = next;
     }
     return true;
 }

@@ -300,8 +300,86 @@ qint64 CheckRun::findBase(QByteArrayView name)
 
 namespace {
 
+// Whether the C library's regcomp compiles pattern in bounded memory and
+// time. It copies an atom once per repetition as it reads a count "{n}", so
+// stacked counts multiply ("a{255}{255}{255}" takes gigabytes, and a "*"
+// before them overflows its stack), and what it keeps per optional atom
+// grows with their square ("a*{20000}": 3 GB). The estimate adds up each
+// atom's size times the counts that follow it; a ")" makes all before it one
+// atom. Every filter a person writes is far within its bound (a pattern as
+// long as a line of optional atoms would take over 100 MB).
+bool compilable(QByteArrayView pattern)
+{
+    constexpr double kMostCopies = 2000;
+    double total = 0; // of the atoms before the current one
+    double atom = 0;  // the size of the current atom, copies included
+    const auto grown = [&](double factor) {
+        atom *= factor;
+        return total + atom <= kMostCopies;
+    };
+    const auto next = [&](double size) {
+        total += atom;
+        atom = size;
+        return total + atom <= kMostCopies;
+    };
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '{') {
+            // "{m}", "{m,}", "{m,n}", "{,n}": the larger number, one more for "{m,}".
+            qsizetype j = i + 1;
+            double number = 0;
+            double most = 0;
+            bool openEnd = false;
+            for (; j < pattern.size() && ((pattern[j] >= '0' && pattern[j] <= '9') || pattern[j] == ','); ++j) {
+                openEnd = pattern[j] == ',';
+                number = openEnd ? 0 : std::min(number * 10 + (pattern[j] - '0'), 1e9);
+                most = std::max(most, number);
+            }
+            if (j > i + 1 && j < pattern.size() && pattern[j] == '}') {
+                if (!grown(std::max(most + (openEnd ? 1 : 0), 1.0)))
+                    return false;
+                i = j + 1;
+                continue;
+            }
+        }
+        if (c == '*' || c == '+' || c == '?') {
+            if (!grown(2))
+                return false;
+            ++i;
+            continue;
+        }
+        if (c == ')') {
+            // The group: everything before it, as one atom.
+            atom += total;
+            total = 0;
+            ++i;
+            continue;
+        }
+        // A new atom: a bracket expression, an escaped character or one byte.
+        qsizetype end = i + 1;
+        if (c == '\\' && end < pattern.size()) {
+            ++end;
+        } else if (c == '[') {
+            if (end < pattern.size() && pattern[end] == '^')
+                ++end;
+            if (end < pattern.size() && pattern[end] == ']')
+                ++end;
+            while (end < pattern.size() && pattern[end] != ']')
+                ++end;
+            end = std::min(end + 1, pattern.size());
+        }
+        if (!next(double(end - i)))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
 bool regexMatches(QByteArrayView pattern, QByteArrayView text)
 {
+    if (!compilable(pattern))
+        return false;
     regex_t re;
     if (regcomp(&re, pattern.toByteArray().constData(), REG_EXTENDED | REG_NOSUB) != 0)
         return false;

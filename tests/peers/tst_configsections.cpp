@@ -76,6 +76,11 @@ void TestConfigSections::sections_data()
         << QByteArray("2 101  >-|7 104  >-");
     QTest::newRow("a header after a block comment on its line")
         << QByteArray(";-- old --;[101]\n") << QByteArray("1 101  >-");
+    // Block marks behind a value, and dashes that mark nothing.
+    QTest::newRow("a block comment opened after a value")
+        << QByteArray("[101]\nx=a--b ;--\n[102]\n--;\n[103]\n") << QByteArray("1 101  >-|5 103  >-");
+    QTest::newRow("a stray block end after a value") << QByteArray("[101]\nx=1 --;\n[102]\n") << QByteArray("1 101  >-");
+    QTest::newRow("dashes alone") << QByteArray("[101]\n-- x\ny=- -\n[102]\n") << QByteArray("1 101  >-|4 102  >-");
 }
 
 void TestConfigSections::sections()
@@ -120,6 +125,9 @@ void TestConfigSections::values_data()
                                           << QByteArray("allow") << QByteArray("ulaw,alaw");
     QTest::newRow("+= leaves the template alone") << QByteArray("[t](!)\nallow=ulaw\n[101](t)\nallow+=,alaw\n") << 1
                                                   << QByteArray("allow") << QByteArray("ulaw");
+    QTest::newRow("+= on a copied value leaves the next copy alone")
+        << QByteArray("[t](!)\nallow=ulaw\nallow+=,g729\n[101](t)\nallow+=,alaw\n[102](t)\n") << 6
+        << QByteArray("allow") << QByteArray("ulaw,g729");
     QTest::newRow("a list accumulates through templates")
         << QByteArray("[t](!)\nallow=ulaw\n[101](t)\nallow=alaw\n") << 3 << QByteArray("allow")
         << QByteArray("ulaw|alaw");
@@ -194,6 +202,24 @@ void TestConfigSections::values()
         QCOMPARE(last->inherited, expected->inherited);
         QCOMPARE(last->object, expected->object);
         QCOMPARE(last->appended, expected->appended);
+    }
+
+    // With copied sections read once (and asked twice), every section reads the same.
+    Effective::Copies copies;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype s = 0; s < x->count(); ++s) {
+            const Effective::Variables plain = Effective::of(*x, s);
+            const Effective::Variables once = Effective::of(*x, s, &copies);
+            QCOMPARE(once.list().size(), plain.list().size());
+            for (qsizetype i = 0; i < plain.list().size(); ++i) {
+                const Effective::Variable &a = once.list()[i];
+                const Effective::Variable &b = plain.list()[i];
+                QCOMPARE(a.name, b.name);
+                QCOMPARE(a.value, b.value);
+                QVERIFY(a.line == b.line && a.at == b.at && a.section == b.section);
+                QVERIFY(a.inherited == b.inherited && a.object == b.object && a.appended == b.appended);
+            }
+        }
     }
 }
 

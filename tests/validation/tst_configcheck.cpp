@@ -94,6 +94,15 @@ void TestConfigCheck::rules_data()
     row("append to a missing section", Kind::Sip, "[100](+)\nhost=dynamic\n", {"1:E «(+)»: раздела [100] выше нет"});
     row("append to a template", Kind::Sip, "[t](!)\ntype=friend\n[t](+)\n", {"3:E «(+)»: раздела [t] выше нет"});
     row("append", Kind::Sip, peer + "[100](+)\nhost=dynamic\n", none);
+    row("append filtered by a pattern", Kind::Sip, peer + "[100](+type=f.{4}d)\nhost=dynamic\n", none);
+    // Patterns the C library would take gigabytes or its whole stack to
+    // compile match nothing.
+    row("append filtered by counts that multiply", Kind::Sip, peer + "[100](+type=f{255}{255}{255})\n",
+        {"3:E «(+type=f{255}{255}{255})»: раздела [100] с type=f{255}{255}{255} выше нет"});
+    row("append filtered by counts after a star", Kind::Sip, peer + "[100](+type=.*{255}{255}{255})\n",
+        {"3:E «(+type=.*{255}{255}{255})»: раздела [100]"});
+    row("append filtered by many optional atoms", Kind::Sip, peer + "[100](+type=.?{20000})\n",
+        {"3:E «(+type=.?{20000})»: раздела [100]"});
     row("line before any section", Kind::Sip, "; top\nport=5060\nbindaddr=0.0.0.0\n[general]\n",
         {"2:E строка до первого раздела"});
     row("escape before a blank", Kind::Sip, "[general]\n\\ x=1\n", {"2:E «\\» в начале строки"});
