@@ -300,27 +300,26 @@ qint64 CheckRun::findBase(QByteArrayView name)
 
 namespace {
 
-// Whether the C library's regcomp compiles pattern in bounded memory and
-// time. It copies an atom once per repetition as it reads a count "{n}", so
-// stacked counts multiply ("a{255}{255}{255}" takes gigabytes, and a "*"
-// before them overflows its stack), and what it keeps per optional atom
-// grows with their square ("a*{20000}": 3 GB). The estimate adds up each
-// atom's size times the counts that follow it; a ")" makes all before it one
-// atom. Every filter a person writes is far within its bound (a pattern as
-// long as a line of optional atoms would take over 100 MB).
+// Whether the C library's regcomp and regexec handle pattern in bounded
+// memory and time. regcomp copies an atom once per repetition as it reads a
+// count "{n}", so stacked counts multiply ("a{255}{255}{255}" takes
+// gigabytes, and a "*" before them overflows its stack); what it keeps per
+// optional atom grows with their square ("a*{20000}": 3 GB); and a count
+// over an atom that already has two quantifiers, or over a group, takes
+// time that doubles with each step of the count ("a?+?{50}"). The estimate
+// adds up each atom's size times the counts that follow it, and allows two
+// quantifiers on an atom and none on a group. Every filter a person writes
+// is far within these bounds (a header's filter cannot even hold a ")").
 bool compilable(QByteArrayView pattern)
 {
     constexpr double kMostCopies = 2000;
     double total = 0; // of the atoms before the current one
     double atom = 0;  // the size of the current atom, copies included
-    const auto grown = [&](double factor) {
+    int quantifiers = 0; // on the current atom
+    bool group = false;  // the current atom is a group
+    const auto quantified = [&](double factor) {
         atom *= factor;
-        return total + atom <= kMostCopies;
-    };
-    const auto next = [&](double size) {
-        total += atom;
-        atom = size;
-        return total + atom <= kMostCopies;
+        return !group && ++quantifiers <= 2 && total + atom <= kMostCopies;
     };
     qsizetype i = 0;
     while (i < pattern.size()) {
@@ -337,22 +336,25 @@ bool compilable(QByteArrayView pattern)
                 most = std::max(most, number);
             }
             if (j > i + 1 && j < pattern.size() && pattern[j] == '}') {
-                if (!grown(std::max(most + (openEnd ? 1 : 0), 1.0)))
+                if (!quantified(std::max(most + (openEnd ? 1 : 0), 1.0)))
                     return false;
                 i = j + 1;
                 continue;
             }
         }
         if (c == '*' || c == '+' || c == '?') {
-            if (!grown(2))
+            if (!quantified(2))
                 return false;
             ++i;
             continue;
         }
         if (c == ')') {
-            // The group: everything before it, as one atom.
-            atom += total;
+            // Everything before it, and the ")" itself (a literal when
+            // nothing opened a group), as one atom.
+            atom += total + 1;
             total = 0;
+            quantifiers = 0;
+            group = true;
             ++i;
             continue;
         }
@@ -369,7 +371,11 @@ bool compilable(QByteArrayView pattern)
                 ++end;
             end = std::min(end + 1, pattern.size());
         }
-        if (!next(double(end - i)))
+        total += atom;
+        atom = double(end - i);
+        quantifiers = 0;
+        group = false;
+        if (total + atom > kMostCopies)
             return false;
         i = end;
     }

@@ -103,6 +103,8 @@ void TestConfigCheck::rules_data()
         {"3:E «(+type=.*{255}{255}{255})»: раздела [100]"});
     row("append filtered by many optional atoms", Kind::Sip, peer + "[100](+type=.?{20000})\n",
         {"3:E «(+type=.?{20000})»: раздела [100]"});
+    row("append filtered by a count over stacked quantifiers", Kind::Sip, peer + "[100](+type=f?+?{50})\n",
+        {"3:E «(+type=f?+?{50})»: раздела [100]"});
     row("line before any section", Kind::Sip, "; top\nport=5060\nbindaddr=0.0.0.0\n[general]\n",
         {"2:E строка до первого раздела"});
     row("escape before a blank", Kind::Sip, "[general]\n\\ x=1\n", {"2:E «\\» в начале строки"});
