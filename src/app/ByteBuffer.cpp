@@ -65,7 +65,7 @@ public:
 
 private:
     // A check of a large file alone takes about ten (its lists grow in
-    // chunks of a huge page).
+    // chunks of 2 MB).
     static constexpr int kSlots = 16;
     static constexpr size_t kMost = size_t(96) << 20;
     struct Kept {

@@ -89,7 +89,7 @@ private:
     char *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
-    bool m_mapped = false; // whole huge pages, not the heap
+    bool m_mapped = false; // a mapping of its own, not the heap
 };
 
 // A growing array of plain records in a ByteBuffer (an index over a base).

@@ -124,7 +124,7 @@ struct TypeOrigin {
 // them over and over, and without touching more memory than they take. An
 // item stays where it is while the list grows. The first few thousand items
 // live on the heap (all a small file's check needs); every further chunk is
-// a whole huge page (see ByteBuffer): one page fault instead of five hundred.
+// a mapping of 2 MB of its own (see ByteBuffer), kept for reuse when freed.
 template <typename T>
 class ChunkedList
 {
@@ -182,7 +182,7 @@ public:
     }
 
 private:
-    // As many items as fit in a huge page of 2 MB, a power of two of them.
+    // As many items as fit in 2 MB, a power of two of them.
     static constexpr int shiftFor(size_t itemSize)
     {
         int shift = 0;
