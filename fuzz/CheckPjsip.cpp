@@ -10,6 +10,7 @@
 #include "peers/NumberBase.h"
 #include "peers/PjsipEdits.h"
 #include "peers/PjsipModel.h"
+#include "validation/ConfigCheck.h"
 
 #include <QHash>
 
@@ -111,7 +112,14 @@ QString pjsipOperations(const QByteArray &data)
         return QStringLiteral("context change: ") + broken;
     if (change.outcome == ContextOutcome::Changed && !change.edits.isEmpty()) {
         const QByteArray after = parsed.render(change.edits);
-        FUZZ_EXPECT(numbersOf(after) == numbers, "context change: the number list changed");
+        // A context holding a block comment's end ("--;") hides what follows
+        // from Asterisk; no write lets that through: the check calls it a new
+        // error. Any other change of the list is the operation's fault.
+        FUZZ_EXPECT(numbersOf(after) == numbers
+                        || !ConfigCheck::newErrors(ConfigCheck::check(ConfigCheck::Kind::Pjsip, parsed.data()),
+                                                   ConfigCheck::check(ConfigCheck::Kind::Pjsip, after))
+                                .isEmpty(),
+                    "context change: the number list changed, and the check lets it be written");
         const ParsedBase afterBase(after);
         const NumberBase again(afterBase, SipDriver::Pjsip);
         const QList<QByteArray> contexts = collectPeer(again, number).contexts;
